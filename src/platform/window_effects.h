@@ -1,0 +1,48 @@
+#pragma once
+// What the window shell asks of its window. The SDL form is SdlWindow (window.h); tests of the shell record the
+// calls instead.
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "platform/back_buffer_copy.h"
+#include "platform/message_box.h"
+
+namespace qo {
+
+enum class PointerShape { Arrow, Hand };
+
+class WindowEffects {
+public:
+    virtual ~WindowEffects() = default;
+
+    // Copies the rectangles of a frame into the back buffer without showing them yet.
+    virtual void draw_to_back_buffer(PixelSource frame, std::span<const PixelRect> rects) = 0;
+    // Shows these rectangles of the back buffer on screen.
+    virtual void present(std::span<const PixelRect> rects) = 0;
+    // Shows the whole back buffer again (after the window was uncovered).
+    virtual void repaint() = 0;
+
+    virtual void set_title(std::string_view title) = 0;
+    // New size in pixels; the window is centred again in the display's usable area.
+    virtual void set_size(int width, int height) = 0;
+    virtual void minimize() = 0;
+    // Closes the window for good; a DestroyMessage follows.
+    virtual void destroy() = 0;
+
+    virtual void set_cursor(PointerShape shape) = 0;
+    // While captured the window keeps receiving pointer moves and the release outside its area.
+    virtual void capture_mouse() = 0;
+    virtual void release_mouse() = 0;
+    virtual bool mouse_captured() const = 0;
+
+    // Posts a TimerMessage with `id` every `interval_ms` until killed; setting an id again replaces it.
+    virtual void set_timer(std::uint32_t id, std::uint32_t interval_ms) = 0;
+    // Stops the timer; a message of it that is already queued is not delivered.
+    virtual void kill_timer(std::uint32_t id) = 0;
+
+    // Modal; see message_box.h.
+    virtual void show_message_box(std::string_view caption, std::string_view text, MessageBoxKind kind) = 0;
+};
+
+}  // namespace qo
