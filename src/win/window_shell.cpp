@@ -1,0 +1,150 @@
+// run_main_window: the launcher window's whole life on the window thread — the record, the window, the first
+// frame, the background threads, the frame-paced loop and the teardown.
+#include "win/window_shell.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "events/remote_config_thread.h"
+#include "events/server_status_probe.h"
+#include "platform/detached_thread.h"
+#include "platform/window.h"
+#include "ui/assets.h"
+#include "ui/layers.h"
+#include "win/action_dispatcher.h"
+#include "win/app_slot.h"
+#include "win/frame_pacer.h"
+#include "win/idle_rule.h"
+#include "win/launcher_record.h"
+#include "win/launcher_window.h"
+
+namespace qo {
+namespace {
+
+// Scales closer than this are the same.
+constexpr double SAME_SCALE = 0.001;
+
+std::int64_t monotonic_now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::chrono::steady_clock::time_point monotonic_instant(std::int64_t ns) {
+    return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(ns));
+}
+
+WindowIcon crest_icon(const UiState& ui) {
+    const Pixmap& crest = ui.images.crest;
+    return WindowIcon{crest.pixels().data(), static_cast<int>(crest.width()), static_cast<int>(crest.height())};
+}
+
+std::expected<std::unique_ptr<SdlWindow>, std::string> open_window(LauncherApp& app) {
+    LauncherApp* record = &app;
+    return SdlWindow::create(WindowSpec{
+        .title = window_title(app.config),
+        .class_name = WINDOW_CLASS_NAME,
+        .width = launcher_window_size(app.ui.scale).width,
+        .height = launcher_window_size(app.ui.scale).height,
+        .icon = crest_icon(app.ui),
+        .draggable = [record](int x, int y) { return caption_at_pixel(record, x, y); },
+    });
+}
+
+// The window's own display may have another scale than the one the state was built at: the layers are made
+// again and the window resized (and centred again) before anything is drawn.
+void fit_to_window_scale(LauncherApp& app, SdlWindow& window) {
+    const double scale = window.scale();
+    if (std::abs(scale - static_cast<double>(app.ui.scale)) <= SAME_SCALE) return;
+    rebuild_scaled_layers(app.ui, static_cast<float>(scale));
+    const WindowSize size = launcher_window_size(app.ui.scale);
+    window.set_size(size.width, size.height);
+}
+
+// The probe of the game server and the fetch of the remote configuration, each on its own detached thread.
+void start_reporting_threads(const LauncherApp& app) {
+    spawn_detached_thread([probe = ServerStatusProbe{.sender = app.event_sender,
+                                                     .game_server = app.environment.game_server,
+                                                     .stop = app.stop_flag}]() mutable {
+        server_status_probe(std::move(probe));
+    });
+    spawn_detached_thread([fetch = RemoteConfigFetch{.sender = app.event_sender,
+                                                     .update_base_url = app.environment.update_base_url,
+                                                     .extra_ca_file = app.environment.extra_ca_file}]() mutable {
+        fetch_remote_config(std::move(fetch));
+    });
+}
+
+// The first frame goes into the back buffer while the window is still hidden; showing it brings the paint that
+// puts it on screen. From then on frames are presented as they are drawn, and the opening animations start from
+// the clock of that first frame.
+void show_first_frame(LauncherApp& app, SdlWindow& window) {
+    render_and_present(app);
+    window.show();
+    window.raise();
+    const auto borrow = AppBorrow::take(&app);
+    app.present_enabled = true;
+    if (app.ui.intro_start > 1e8) app.ui.intro_start = app.ui.ui_clock;
+    start_reporting_threads(app);
+    start_update_job(app);
+}
+
+// Messages are routed as they come. While something on screen moves, a frame is drawn once per interval and the
+// loop waits for the next deadline or message; while nothing can move it waits for a message alone.
+void run_message_loop(LauncherApp& app, SdlWindow& window) {
+    FramePacer pacer(FRAME_INTERVAL_NS, monotonic_now_ns());
+    for (;;) {
+        while (const auto message = window.poll_message()) {
+            if (route_window_message(app, *message) == LoopStep::End) return;
+        }
+        if (waits_for_input(&app)) {
+            if (route_window_message(app, window.wait_message()) == LoopStep::End) return;
+            pacer.restart(monotonic_now_ns());
+            continue;
+        }
+        if (pacer.frame_due(monotonic_now_ns())) {
+            render_and_present(app);
+            pacer.frame_drawn(monotonic_now_ns());
+        }
+        if (const auto message = window.wait_message_until(monotonic_instant(pacer.deadline_ns()))) {
+            if (route_window_message(app, *message) == LoopStep::End) return;
+        }
+    }
+}
+
+}  // namespace
+
+int run_main_window(const std::filesystem::path& base_folder, bool skip_self_update,
+                    const LauncherEnvironment& environment) {
+    const float start_scale = static_cast<float>(start_display_scale());
+    UiEnvironment ui_environment;
+    ui_environment.launcher_folder = base_folder;
+    std::unique_ptr<LauncherApp> app = make_launcher_app(load_assets_and_init_ui(start_scale, ui_environment),
+                                                         base_folder, skip_self_update, environment);
+
+    auto created = open_window(*app);
+    if (!created) {
+        std::fprintf(stderr, "%s\n", created.error().c_str());
+        return 1;
+    }
+    std::unique_ptr<SdlWindow> window = std::move(*created);
+    app->window = window.get();
+    app->event_sender.window = window->wake_target();
+    fit_to_window_scale(*app, *window);
+
+    show_first_frame(*app, *window);
+    process_window_commands(*app);
+    run_message_loop(*app, *window);
+
+    // The record goes first: its event channel closes, so background threads stop waking the window, and the
+    // backdrop worker is joined. The other threads are not waited for: the probe ends on the stop flag, the rest
+    // with the process.
+    window->set_draggable_test({});
+    app.reset();
+    window.reset();
+    return 0;
+}
+
+}  // namespace qo
