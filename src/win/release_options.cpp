@@ -30,7 +30,8 @@ std::uint32_t resolution_named(std::span<const DialogOption> offered, std::strin
     for (const DialogOption& option : offered) {
         if (option.label != name) continue;
         // A negative index of the game's list is no value the store can hold.
-        if (const auto found = parse_decimal_i32(option.id); found && *found >= 0) return static_cast<std::uint32_t>(*found);
+        const std::optional<std::int32_t> found = parse_decimal_i32(option.id);
+        if (found && *found >= 0) return static_cast<std::uint32_t>(*found);
     }
     return index;
 }
