@@ -7,15 +7,12 @@
 #include <mutex>
 
 #include "settings/game_options.h"
-#include "support/https_server.h"
 #include "support/scoped_env.h"
-#include "support/release_builder.h"
-#include "support/temp_dir.h"
 #include "ui/dialog_input.h"
 #include "ui/window_proc.h"
 #include "win/action_dispatcher.h"
 #include "win/event_drain.h"
-#include "win/test_app.h"
+#include "win/test_game.h"
 
 namespace qo {
 namespace {
@@ -97,18 +94,14 @@ struct UpdatingLauncher {
         std::vector<test::ClientFile> current = test::sample_client("a");
         test::set_client_file(current, "Data/Resolutions.xml", std::string(GAME_RESOLUTIONS));
         test::set_client_file(current, "Data/Custom/config.ini", std::string(SERVER_CONFIG_INI));
-        if (!first_install) app.release = ActiveRelease{test::install_test_release(test::build_test_release(current), root.path())};
+        if (!first_install)
+            app.release = ActiveRelease{test::install_test_release(test::build_test_release(current), root.path())};
 
         std::vector<test::ClientFile> files = test::sample_client("b");
         test::set_client_file(files, "Data/Resolutions.xml", std::string(GAME_RESOLUTIONS));
         test::set_client_file(files, "Data/Custom/config.ini", std::string(SERVER_CONFIG_INI));
         next = test::build_test_release(files);
-        test::publish_test_release(next, server_folder.path());
-        server.serve_folder("/client", server_folder / "client");
-        app.environment.update_base_url = server.base_url();
-        app.environment.extra_ca_file = test::HttpsServer::ca_file().string();
-        app.skip_self_update = true;
-        app.start_job = {};  // the launcher's own: a detached thread
+        test::serve_release_to(app, server, next, server_folder.path());
     }
 
     // One asset of the next release is held back by the server until the gate opens.
