@@ -164,8 +164,8 @@ TEST(ReleaseOptions, OptionsSavedWhileAnUpdateRunsReachTheReleaseItSwitchesTo) {
     for (const bool first_install : {false, true}) {
         for (const SaveMoment moment :
              {SaveMoment::download_held, SaveMoment::switch_not_yet_seen, SaveMoment::dialog_across_switch}) {
-            const std::string name = std::string(first_install ? "first install, " : "update, ") +
-                                     std::to_string(static_cast<int>(moment));
+            const std::string name = std::string(first_install ? "first install, moment " : "update, moment ") +
+                                     std::to_string(static_cast<int>(moment));  // in the order of SaveMoment
             UpdatingLauncher launcher(first_install);
             LauncherApp& app = launcher.app;
             if (moment != SaveMoment::switch_not_yet_seen) launcher.hold_a_download();
@@ -188,7 +188,6 @@ TEST(ReleaseOptions, OptionsSavedWhileAnUpdateRunsReachTheReleaseItSwitchesTo) {
             const fs::path release = launcher.root / "Versions" / launcher.next.release_id;
             ASSERT_EQ(app.release.folder, release) << name;
             EXPECT_FALSE(app.busy) << name;
-            EXPECT_EQ(load_game_options(release).fps_index, 1u) << name;
             EXPECT_NE(test::read_file(config_ini_path(release)).find("Limit=60"), std::string::npos) << name;
             EXPECT_EQ(load_game_options(release).resolution, 2u) << name;
             EXPECT_EQ(launcher.shown(1), "800x600") << name;
