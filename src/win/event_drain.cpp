@@ -12,6 +12,7 @@
 #include "util/text.h"
 #include "win/game_start.h"
 #include "win/play_button.h"
+#include "win/release_options.h"
 
 namespace qo {
 namespace {
@@ -39,6 +40,7 @@ void show_job_failure(LauncherApp& app, const std::string& error) {
 }
 
 void finish_job(LauncherApp& app, const JobFinished& finished) {
+    app.choice_saved_during_job.reset();  // its release, if any, came with ClientRelease just before
     app.busy = false;  // what the job's threads freed goes back once the footer shows the outcome (window_shell)
     if (finished.result && *finished.result) {
         // The launcher replaced itself: it starts again, so the game does not.
@@ -90,6 +92,7 @@ void merge_remote_config(LauncherApp& app, LauncherConfig& remote) {
 
 void take_release(LauncherApp& app, ActiveRelease release) {
     app.release = std::move(release);
+    carry_saved_choice_into_release(app);  // before anything shows the new release's options
     show_window_mode(app.ui, load_game_options(app.release.folder).window_mode);
 }
 
