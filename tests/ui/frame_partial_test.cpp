@@ -2,10 +2,11 @@
 // sparks, the countdown ticking, status and progress changes, late frames, the dialog opening, settling and
 // closing); after each frame, a full frame is painted at the same instant (the clock unchanged, so nothing moves)
 // with every layer repainted, and the two canvases must agree pixel for pixel; then the window goes on from the
-// frame it painted. The backdrop worker is played by the test with the real renderer, answering after the frames
-// the script says, so the same frames are partial on every run. A few frames are also checked against the
-// timeline itself: the fade a region must show at that instant, the window as it was when the dialog opens, and
-// the dialog part-way through its opening.
+// frame it painted. Every frame also passes through a screen that takes only the rectangles the frame presents: a
+// pixel changed outside them would stay stale on screen however right the canvas is. The backdrop worker is
+// played by the test with the real renderer, answering after the frames the script says, so the same frames are
+// partial on every run. A few frames are also checked against the timeline itself: the fade a region must show at
+// that instant, the window as it was when the dialog opens, and the dialog part-way through its opening.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +30,7 @@
 #include "ui/easing.h"
 #include "ui/frame.h"
 #include "ui/layout.h"
+#include "ui/presented_screen.h"
 #include "ui/settings_dialog.h"
 #include "ui/status.h"
 #include "ui/test_ui.h"
@@ -94,9 +97,10 @@ void set_ui_clock(UiState& ui, double t) {
       bottom = std::max(bottom, y);
     }
   }
-  return ::testing::AssertionFailure() << count << " pixels differ within x " << left << ".." << right << ", y "
-                                       << top << ".." << bottom << "; the first is " << std::hex << first_shown
-                                       << " instead of " << first_expected;
+  std::ostringstream text;  // one stream, so that the pixels are written in hexadecimal
+  text << count << " pixels differ within x " << left << ".." << right << ", y " << top << ".." << bottom
+       << "; the first is " << std::hex << first_shown << " instead of " << first_expected;
+  return ::testing::AssertionFailure() << text.str();
 }
 
 // A window driven through a script of frames, each frame checked against a full one painted at its instant.
@@ -143,10 +147,13 @@ class CheckedWindow {
     std::optional<BackdropRequest> request = worker_.requests.try_receive();
     ASSERT_TRUE(request.has_value()) << "no request waits";
     ASSERT_EQ(worker_.replies.try_send(renderer_.answer(std::move(*request))), TrySendOutcome::sent);
+    reply_waits_ = true;
   }
 
   int mismatches() const { return mismatches_; }
+  int stale_frames() const { return stale_frames_; }
   int partial_frames() const { return partial_frames_; }
+  int partial_reply_frames() const { return partial_reply_frames_; }
   int checks() const { return checks_; }
 
  private:
@@ -160,6 +167,9 @@ class CheckedWindow {
     const std::vector<DirtyRect> rects = render_frame(ui_);
     const bool whole = rects.size() == 1 && rects[0] == whole_canvas_rect();
     if (!rects.empty() && !whole) ++partial_frames_;
+    if (std::exchange(reply_waits_, false) && !whole) ++partial_reply_frames_;
+    const ::testing::AssertionResult presented = screen_.present(ui_.canvas.pixmap, rects);
+    if (!presented && ++stale_frames_ <= 3) ADD_FAILURE() << presented.message();
     const bool dialog_painted = !rects.empty() && ui_.dialog.has_value();
     if (!dialog_painted) expect_full_frame_agrees();  // a painted dialog frame is a full one already
   }
@@ -201,10 +211,14 @@ class CheckedWindow {
   WorkerEnds worker_;
   BackdropRenderer renderer_;
   Pixmap full_;  // the last full frame
+  test::PresentedScreen screen_;
   double next_frame_ = 0.0;
+  bool reply_waits_ = false;  // the next frame takes a worker reply
   int partial_frames_ = 0;
+  int partial_reply_frames_ = 0;  // frames that took a reply and presented part of the canvas
   int checks_ = 0;
   int mismatches_ = 0;
+  int stale_frames_ = 0;
 };
 
 uint32_t first_clickable_link(const UiState& ui) {
@@ -306,35 +320,34 @@ void dialog_script(CheckedWindow& window) {
 struct Scenario {
   const char* name;
   void (*script)(CheckedWindow&);
-  bool every_scale;  // else at scales 1 and 1.25 alone: the dialog paints whole frames at every scale
 };
 
 // Played one after the other on the same window.
 constexpr Scenario SCENARIOS[] = {
-    {"the opening", opening_script, true},
-    {"long after it", steady_script, true},
-    {"the dialog", dialog_script, false},
+    {"the opening", opening_script},
+    {"long after it", steady_script},
+    {"the dialog", dialog_script},
 };
 
 class PartialFrames : public ::testing::TestWithParam<float> {};
 
-TEST_P(PartialFrames, ShowWhatAFullFrameAtTheSameInstantShows) {
+TEST_P(PartialFrames, ShowWhatAFullFrameShowsAndPresentEveryChange) {
   CheckedWindow window(GetParam());
-  const bool dialog_scale = GetParam() == 1.0f || GetParam() == 1.25f;
   for (const Scenario& scenario : SCENARIOS) {
-    if (!scenario.every_scale && !dialog_scale) continue;
     SCOPED_TRACE(scenario.name);
     scenario.script(window);
   }
   EXPECT_EQ(window.mismatches(), 0) << "of " << window.checks() << " frames";
+  EXPECT_EQ(window.stale_frames(), 0);
   EXPECT_GE(window.partial_frames(), 10);  // the frames the check is for
+  EXPECT_GE(window.partial_reply_frames(), 1);  // a new background around the glass the canvas already shows
 }
 
 std::string scale_name(const ::testing::TestParamInfo<float>& info) {
   return "AtScale" + std::to_string(static_cast<int>(std::lround(info.param * 100.0f)));
 }
 
-INSTANTIATE_TEST_SUITE_P(FourScales, PartialFrames, ::testing::Values(1.0f, 1.25f, 1.5f, 1.75f), scale_name);
+INSTANTIATE_TEST_SUITE_P(FiveScales, PartialFrames, ::testing::Values(1.0f, 1.25f, 1.5f, 1.75f, 2.0f), scale_name);
 
 }  // namespace
 }  // namespace qo
