@@ -13,11 +13,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,33 +74,6 @@ void set_ui_clock(UiState& ui, double t) {
   ui.clock.advance(target - ui.clock.monotonic_ns());
 }
 
-::testing::AssertionResult same_pixels(const Pixmap& shown, const Pixmap& expected) {
-  if (shown.width() != expected.width() || shown.height() != expected.height())
-    return ::testing::AssertionFailure() << "sizes differ";
-  if (std::memcmp(shown.pixels().data(), expected.pixels().data(), shown.pixels().size_bytes()) == 0)
-    return ::testing::AssertionSuccess();
-  uint32_t count = 0;
-  uint32_t left = UINT32_MAX, top = UINT32_MAX, right = 0, bottom = 0;
-  uint32_t first_shown = 0, first_expected = 0;
-  for (uint32_t y = 0; y < shown.height(); ++y) {
-    for (uint32_t x = 0; x < shown.width(); ++x) {
-      if (shown.pixel(x, y) == expected.pixel(x, y)) continue;
-      if (count++ == 0) {
-        first_shown = shown.pixel(x, y);
-        first_expected = expected.pixel(x, y);
-      }
-      left = std::min(left, x);
-      top = std::min(top, y);
-      right = std::max(right, x);
-      bottom = std::max(bottom, y);
-    }
-  }
-  std::ostringstream text;  // one stream, so that the pixels are written in hexadecimal
-  text << count << " pixels differ within x " << left << ".." << right << ", y " << top << ".." << bottom
-       << "; the first is " << std::hex << first_shown << " instead of " << first_expected;
-  return ::testing::AssertionFailure() << text.str();
-}
-
 // A window driven through a script of frames, each frame checked against a full one painted at its instant.
 class CheckedWindow {
  public:
@@ -127,7 +98,7 @@ class CheckedWindow {
   void expect_full_frame_agrees(const std::function<void(UiState&)>& adjust = {}) {
     ++checks_;
     paint_full_frame_now(adjust);
-    const ::testing::AssertionResult same = same_pixels(ui_.canvas.pixmap, full_);
+    const ::testing::AssertionResult same = test::same_pixels(ui_.canvas.pixmap, full_);
     if (!same && ++mismatches_ <= 3) ADD_FAILURE() << same.message();
   }
 
@@ -138,7 +109,7 @@ class CheckedWindow {
     open_settings_dialog(ui_, capture_settings_model());
     frame_at(ui_.ui_clock);
     next_frame_ = ui_.ui_clock + FRAME_SECS;
-    EXPECT_TRUE(same_pixels(ui_.canvas.pixmap, before)) << "the dialog's first frame, at its opening instant";
+    EXPECT_TRUE(test::same_pixels(ui_.canvas.pixmap, before)) << "the dialog's first frame, at its opening instant";
   }
 
   // The worker's reply to the request it was last offered, drawn by the real renderer, is ready before the next
@@ -294,7 +265,7 @@ void steady_script(CheckedWindow& window) {
                              .pre_translate(-550.0f * s, -330.0f * s);
   draw_pixmap(expected, 0, 0, *dialog.cached_layer, PixmapPaint{e, BlendMode::SourceOver, FilterQuality::Bilinear},
               grow);
-  return same_pixels(ui.canvas.pixmap, expected);
+  return test::same_pixels(ui.canvas.pixmap, expected);
 }
 
 // The dialog opened, frames that come after its opening or a knob's travel have ended, a settled frame, the

@@ -30,13 +30,19 @@ void copy_presented(Pixmap& shown, const Pixmap& canvas, std::span<const DirtyRe
   }
 }
 
-::testing::AssertionResult stale_pixels(const Pixmap& shown, const Pixmap& canvas) {
+}  // namespace
+
+::testing::AssertionResult same_pixels(const Pixmap& shown, const Pixmap& expected) {
+  if (shown.width() != expected.width() || shown.height() != expected.height())
+    return ::testing::AssertionFailure() << "sizes differ";
+  if (std::memcmp(shown.pixels().data(), expected.pixels().data(), shown.pixels().size_bytes()) == 0)
+    return ::testing::AssertionSuccess();
   uint32_t count = 0;
   uint32_t left = UINT32_MAX, top = UINT32_MAX, right = 0, bottom = 0;
   uint32_t first_x = 0, first_y = 0;
-  for (uint32_t y = 0; y < canvas.height(); ++y) {
-    for (uint32_t x = 0; x < canvas.width(); ++x) {
-      if (shown.pixel(x, y) == canvas.pixel(x, y)) continue;
+  for (uint32_t y = 0; y < shown.height(); ++y) {
+    for (uint32_t x = 0; x < shown.width(); ++x) {
+      if (shown.pixel(x, y) == expected.pixel(x, y)) continue;
       if (count++ == 0) {
         first_x = x;
         first_y = y;
@@ -48,13 +54,11 @@ void copy_presented(Pixmap& shown, const Pixmap& canvas, std::span<const DirtyRe
     }
   }
   std::ostringstream text;  // one stream, so that the pixels are written in hexadecimal
-  text << count << " changed pixels lie outside the presented rectangles, within x " << left << ".." << right
-       << ", y " << top << ".." << bottom << "; the first, (" << first_x << ", " << first_y << "), shows "
-       << std::hex << shown.pixel(first_x, first_y) << " instead of " << canvas.pixel(first_x, first_y);
+  text << count << " pixels differ within x " << left << ".." << right << ", y " << top << ".." << bottom
+       << "; the first, (" << first_x << ", " << first_y << "), is " << std::hex << shown.pixel(first_x, first_y)
+       << " instead of " << expected.pixel(first_x, first_y);
   return ::testing::AssertionFailure() << text.str();
 }
-
-}  // namespace
 
 ::testing::AssertionResult PresentedScreen::present(const Pixmap& canvas, std::span<const DirtyRect> rects) {
   const bool same_size = shown_ && shown_->width() == canvas.width() && shown_->height() == canvas.height();
@@ -63,11 +67,11 @@ void copy_presented(Pixmap& shown, const Pixmap& canvas, std::span<const DirtyRe
     return ::testing::AssertionSuccess();
   }
   copy_presented(*shown_, canvas, rects);
-  if (std::memcmp(shown_->pixels().data(), canvas.pixels().data(), canvas.pixels().size_bytes()) == 0)
-    return ::testing::AssertionSuccess();
-  ::testing::AssertionResult stale = stale_pixels(*shown_, canvas);
+  ::testing::AssertionResult same = same_pixels(*shown_, canvas);
+  if (same) return same;
   std::copy_n(canvas.pixels().data(), canvas.pixel_count(), shown_->pixels().data());
-  return stale;
+  return ::testing::AssertionFailure() << "changed outside the presented rectangles, stale on screen: "
+                                       << same.message();
 }
 
 }  // namespace qo::test

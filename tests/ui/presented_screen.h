@@ -13,6 +13,9 @@
 
 namespace qo::test {
 
+// Equal pixmaps; else how many pixels differ, the box they lie in and the first of them.
+::testing::AssertionResult same_pixels(const Pixmap& shown, const Pixmap& expected);
+
 class PresentedScreen {
  public:
   // The frame just painted into `canvas` presents `rects`. The first frame, or one of another size, is taken
