@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <charconv>
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "util/json_number_scan.h"
 #include "util/text.h"
 #include "util/utf16.h"
 
@@ -71,91 +71,10 @@ std::string quoted_for_message(std::string_view s) {
 // Such numbers are blanked before parsing (spaces ending in "0", the same length, so every position stays) and
 // the reader, which knows where each one ended, skips it or reports it with its own text.
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-std::size_t skip_digits(std::string_view text, std::size_t at) {
-    while (at < text.size() && is_digit(text[at])) ++at;
-    return at;
-}
-
-// The end of the JSON number token that starts at `at` (the lexer's grammar), or npos when none does.
-std::size_t number_token_end(std::string_view text, std::size_t at) {
-    if (at < text.size() && text[at] == '-') ++at;
-    if (at >= text.size() || !is_digit(text[at])) return std::string_view::npos;
-    at = text[at] == '0' ? at + 1 : skip_digits(text, at);
-    if (at < text.size() && text[at] == '.') {
-        if (at + 1 >= text.size() || !is_digit(text[at + 1])) return std::string_view::npos;
-        at = skip_digits(text, at + 1);
-    }
-    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-        ++at;
-        if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
-        if (at >= text.size() || !is_digit(text[at])) return std::string_view::npos;
-        at = skip_digits(text, at);
-    }
-    return at;
-}
-
-// The power of ten of a number's first significant digit, its exponent saturated far beyond any double's.
-long long decimal_magnitude(std::string_view token) {
-    const std::size_t e = token.find_first_of("eE");
-    long long exponent = 0;
-    if (e != std::string_view::npos) {
-        std::string_view digits = token.substr(e + 1);
-        const bool negative = digits.starts_with('-');
-        if (digits.starts_with('-') || digits.starts_with('+')) digits.remove_prefix(1);
-        for (char c : digits) exponent = std::min(exponent * 10 + (c - '0'), 1'000'000'000LL);
-        if (negative) exponent = -exponent;
-    }
-    const std::string_view mantissa = token.substr(0, e);
-    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
-    const std::size_t first = mantissa.find_first_of("123456789");
-    if (first == std::string_view::npos) return 0;  // zero
-    const auto first_at = static_cast<long long>(first);
-    const auto point_at = static_cast<long long>(point);
-    return exponent + (first < point ? point_at - first_at - 1 : point_at - first_at);
-}
-
-// True for a number whose magnitude exceeds the largest double (one too small for a double reads as 0).
-bool overflows_double(std::string_view token) {
-    double value = 0;
-    const auto result = std::from_chars(token.data(), token.data() + token.size(), value);
-    return result.ec == std::errc::result_out_of_range && decimal_magnitude(token) > 0;
-}
-
-struct TokenSpan {
-    std::size_t begin = 0;
-    std::size_t end = 0;
-};
-
-// The number tokens outside strings that exceed a double, in text order.
-std::vector<TokenSpan> overflowing_numbers(std::string_view text) {
-    std::vector<TokenSpan> spans;
-    bool in_string = false;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const char c = text[at];
-        if (in_string) {
-            if (c == '\\') {
-                ++at;
-            } else if (c == '"') {
-                in_string = false;
-            }
-        } else if (c == '"') {
-            in_string = true;
-        } else if (c == '-' || is_digit(c)) {
-            const std::size_t end = number_token_end(text, at);
-            if (end == std::string_view::npos) continue;
-            if (overflows_double(text.substr(at, end - at))) spans.push_back({at, end});
-            at = end - 1;
-        }
-    }
-    return spans;
-}
-
 // The text with each of the spans blanked to spaces and a final "0".
-std::string blank_numbers(std::string_view text, const std::vector<TokenSpan>& spans) {
+std::string blank_numbers(std::string_view text, const std::vector<NumberSpan>& spans) {
     std::string out(text);
-    for (const TokenSpan& span : spans) {
+    for (const NumberSpan& span : spans) {
         std::fill(out.begin() + static_cast<std::ptrdiff_t>(span.begin),
                   out.begin() + static_cast<std::ptrdiff_t>(span.end) - 1, ' ');
         out[span.end - 1] = '0';
@@ -600,11 +519,11 @@ std::expected<void, std::string> read_record_into(std::string_view text, const R
     // The JSON lexer would skip a byte-order mark on its own; here one is only welcome when asked for.
     if (text.starts_with("\xEF\xBB\xBF")) return std::unexpected("expected value" + position_suffix(text, 1));
 
-    const std::vector<TokenSpan> out_of_range = overflowing_numbers(text);
+    const std::vector<NumberSpan> out_of_range = find_overflowing_numbers(text).overflowing;
     std::vector<std::size_t> out_of_range_ends;
     std::string blanked;
     if (!out_of_range.empty()) {
-        for (const TokenSpan& span : out_of_range) out_of_range_ends.push_back(span.end);
+        for (const NumberSpan& span : out_of_range) out_of_range_ends.push_back(span.end);
         blanked = blank_numbers(text, out_of_range);
         text = blanked;
     }
