@@ -85,7 +85,7 @@ public:
                 ++at_;
                 skip_string();
             } else if (c == '-' || is_digit(c)) {
-                scan_number();
+                scan_number(c);
             } else {
                 ++at_;
             }
@@ -100,6 +100,12 @@ private:
         return at_ < text_.size() ? static_cast<unsigned char>(text_[at_]) : -1;
     }
 
+    // Moves past the byte at the cursor and looks at the next one.
+    int next() {
+        ++at_;
+        return look();
+    }
+
     // From just after an opening quote to just after the closing one (or the end of the text).
     void skip_string() {
         while (at_ < text_.size()) {
@@ -109,41 +115,32 @@ private:
         }
     }
 
-    // Reads the number token at the cursor. A run that stops being a number ('.' or an exponent without digits,
-    // a lone '-') leaves the cursor on the byte where it stopped: a number starting inside the run would stop at
-    // the same place (or be a lone 0), so the scan goes on from there.
-    void scan_number() {
+    // Reads the number token that starts with `c`, the byte at the cursor. A run that stops being a number ('.' or
+    // an exponent without digits, a lone '-') leaves the cursor on the byte where it stopped: a number starting
+    // inside the run would stop at the same place (or be a lone 0), so the scan goes on from there.
+    void scan_number(int c) {
         const std::size_t begin = at_;
         Magnitude magnitude;
-        if (look() == '-') ++at_;
-        if (!is_digit(look())) return;
-        if (look() == '0') {
-            ++at_;
+        if (c == '-') c = next();
+        if (!is_digit(c)) return;
+        if (c == '0') {
+            c = next();
         } else {
-            for (int c = look(); is_digit(c); c = look()) {
-                magnitude.integer_digit(static_cast<char>(c));
-                ++at_;
-            }
+            for (; is_digit(c); c = next()) magnitude.integer_digit(static_cast<char>(c));
         }
-        if (look() == '.') {
-            ++at_;
-            if (!is_digit(look())) return;
-            for (int c = look(); is_digit(c); c = look()) {
-                magnitude.fraction_digit(static_cast<char>(c));
-                ++at_;
-            }
+        if (c == '.') {
+            c = next();
+            if (!is_digit(c)) return;
+            for (; is_digit(c); c = next()) magnitude.fraction_digit(static_cast<char>(c));
         }
-        if (const int e = look(); e == 'e' || e == 'E') {
-            ++at_;
-            if (const int sign = look(); sign == '+' || sign == '-') {
-                if (sign == '-') magnitude.negative_exponent();
-                ++at_;
+        if (c == 'e' || c == 'E') {
+            c = next();
+            if (c == '+' || c == '-') {
+                if (c == '-') magnitude.negative_exponent();
+                c = next();
             }
-            if (!is_digit(look())) return;
-            for (int c = look(); is_digit(c); c = look()) {
-                magnitude.exponent_digit(static_cast<char>(c));
-                ++at_;
-            }
+            if (!is_digit(c)) return;
+            for (; is_digit(c); c = next()) magnitude.exponent_digit(static_cast<char>(c));
         }
         if (magnitude.overflows()) result_.overflowing.push_back({begin, at_});
     }

@@ -26,6 +26,7 @@ TEST(JsonNumberScan, CostGrowsWithTheLengthAlone) {
         {"digits then 'e'", [](std::size_t n) { return std::string(n, '9') + "e+"; }, 0},
         {"fraction then 'e'", [](std::size_t n) { return "-1." + std::string(n, '9') + "E"; }, 0},
         {"minus signs", [](std::size_t n) { return std::string(n, '-'); }, 0},
+        {"zeros", [](std::size_t n) { return std::string(n, '0'); }, 0},
         {"digit-point pairs", [](std::size_t n) {
              std::string s;
              while (s.size() < n) s += "9.";
@@ -38,7 +39,7 @@ TEST(JsonNumberScan, CostGrowsWithTheLengthAlone) {
         for (std::size_t size = 1024; size <= (1u << 20); size *= 4) {
             const std::string text = "{\"X\": " + shape.body(size) + "}";
             const auto scan = find_overflowing_numbers(text);
-            ASSERT_LE(scan.bytes_looked_at, 4 * text.size()) << shape.name << ", " << size << " bytes";
+            ASSERT_LE(scan.bytes_looked_at, 3 * text.size()) << shape.name << ", " << size << " bytes";
             EXPECT_EQ(scan.overflowing.size(), shape.overflowing) << shape.name << ", " << size << " bytes";
         }
     }
