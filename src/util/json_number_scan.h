@@ -1,7 +1,7 @@
 #pragma once
-// Finds the numbers of a JSON text that a double cannot hold, for the record reader (json_record.cpp): the JSON
-// library stops a whole parse at such a number, even under a key the record skips, so the reader blanks them
-// beforehand and reports or skips them itself.
+// Finds the numbers of a JSON text that a double cannot hold, for the record reader (json_record_reader.cpp):
+// the JSON library stops a whole parse at such a number, even under a key the record skips, so the reader blanks
+// them beforehand and reports or skips them itself.
 #include <cstddef>
 #include <string_view>
 #include <vector>
