@@ -43,9 +43,9 @@ bool game_options_damaged();
 
 // Writes the options back. A read-only config.ini refuses the whole save before anything is written
 // ("config.ini: acesso negado"). Otherwise only the registry writes decide the outcome (the config.ini write is
-// best effort); values written before a refused write stay written. A damaged key is set aside (its bytes kept beside it) and
-// written anew, and temporary files left by an earlier save that was killed are removed. config.ini is never
-// written through a link or mount point that leads out of the game folder.
+// best effort); values written before a refused write stay written. A damaged key is set aside (its bytes kept
+// beside it) and written anew, and temporary files left by an earlier save that was killed are removed.
+// config.ini is never written through a link or mount point that leads out of the game folder.
 std::expected<void, std::string> save_game_options(const GameOptions& options,
                                                    const std::filesystem::path& game_folder);
 

@@ -77,8 +77,9 @@ TEST(JsonNumberScan, OverflowAgreesWithTheCLibraryAroundTheLargestDouble) {
         const std::size_t point = random() % (digits.size() + 1);
         const long long exponent = 309 - static_cast<long long>(point) + static_cast<long long>(zeros) -
                                    static_cast<long long>(random() % 3);
-        std::string number = point == 0 ? "0." + std::string(zeros, '0') + digits
-                                        : digits.substr(0, point) + (point < digits.size() ? "." + digits.substr(point) : "");
+        const std::string fraction = point < digits.size() ? "." + digits.substr(point) : "";
+        const std::string number =
+            point == 0 ? "0." + std::string(zeros, '0') + digits : digits.substr(0, point) + fraction;
         if (digits[0] == '0' && point > 1) continue;  // a leading 0 ends the integer part
         numbers.push_back(number + "e" + std::to_string(exponent));
     }

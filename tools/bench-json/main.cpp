@@ -41,6 +41,8 @@ const Shape SHAPES[] = {
     {"0.digits, a valid double", [](std::size_t n) { return "0." + digits(n); }},
 };
 
+const qo::Endpoints ENDPOINTS{"https://site.invalid", "https://update.invalid"};
+
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 }  // namespace
@@ -69,7 +71,7 @@ int main(int argc, char** argv) {
 
             (void)qo::write_whole_file(file, document);
             start = Clock::now();
-            const qo::LauncherConfig loaded = qo::load_launcher_config(game, qo::Endpoints{"https://site.invalid", "https://update.invalid"});
+            const qo::LauncherConfig loaded = qo::load_launcher_config(game, ENDPOINTS);
             const double local = seconds_since(start);
 
             fmt::print("{:<26} {:>8} {:>12.4f} {:>12.4f}  {}\n", shape.name, kib, memory, local,
