@@ -46,6 +46,12 @@ protected:
     }
     void set_dword(std::string_view name, std::uint32_t value) { ASSERT_TRUE(key().set_dword(name, value)); }
     fs::path key_folder() const { return config / "QoFenro/registry/software/kalvet/qo2/config"; }
+    std::expected<void, std::string> save_volume_8_at_30_fps() {
+        GameOptions options;
+        options.volume = 8;
+        options.fps_index = 0;
+        return save_game_options(options, game.path());
+    }
     void make_store_read_only() {
         for (const fs::path& folder : {key_folder(), config / "QoFenro/registry"})
             fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
@@ -205,10 +211,7 @@ TEST_F(GameOptionsStore, SaveKeepsTheOtherLinesOfConfigIni) {
 TEST_F(GameOptionsStore, RefusedWritesAreReportedButConfigIniIsStillWritten) {
     set_dword("VolumeLevel", 3);
     make_store_read_only();
-    GameOptions options;
-    options.volume = 8;
-    options.fps_index = 0;
-    auto saved = save_game_options(options, game.path());
+    auto saved = save_volume_8_at_30_fps();
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error(), "o Windows recusou a gravação no registro");
     EXPECT_EQ(key().query_value_data("VolumeLevel"), dword_bytes(3));
@@ -223,10 +226,7 @@ TEST_F(GameOptionsStore, ReadOnlyConfigIniFailsTheSaveAndNothingIsWritten) {
     write_file(ini, "[FPS]\nLimit=60\n");
     fs::permissions(ini, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const GameOptions before = load_game_options(game.path());
-    GameOptions options;
-    options.volume = 8;
-    options.fps_index = 0;
-    auto saved = save_game_options(options, game.path());
+    auto saved = save_volume_8_at_30_fps();
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error(), "config.ini: acesso negado");
     EXPECT_EQ(read_file(ini), "[FPS]\nLimit=60\n");
