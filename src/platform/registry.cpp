@@ -20,7 +20,7 @@ namespace {
 
 constexpr std::string_view kHeader = "QoRegistryKey 1";
 constexpr std::string_view kValuesFile = "@values";
-constexpr std::string_view kSetAsideSuffix = ".damaged";  // no key folder name ends the values file like this
+constexpr std::string_view kSetAsideSuffix = ".damaged";  // no key folder name starts with '@' like these
 constexpr char kHex[] = "0123456789abcdef";
 
 struct StoredValue {
@@ -323,13 +323,28 @@ bool registry_key_damaged(std::string_view key_path) {
     return !values && values.error().damaged;
 }
 
+namespace {
+
+// The first of "@values.damaged", "@values.damaged.1", "@values.damaged.2", ... that nothing holds: what an
+// earlier damage set aside (a file or a folder) stays where it is.
+fs::path free_set_aside_name(const fs::path& file) {
+    fs::path aside = file;
+    aside += kSetAsideSuffix;
+    struct stat st {};
+    for (unsigned n = 1; ::lstat(aside.c_str(), &st) == 0; ++n) {
+        aside = file;
+        aside += std::string(kSetAsideSuffix) + "." + std::to_string(n);
+    }
+    return aside;
+}
+
+}  // namespace
+
 std::expected<void, std::string> registry_set_aside_damaged_key(std::string_view key_path) {
     if (!registry_key_damaged(key_path)) return {};
     const fs::path file = *key_folder_of(key_path) / kValuesFile;
-    fs::path aside = file;
-    aside += kSetAsideSuffix;
     if (auto writable = check_writable_folder(file.parent_path()); !writable) return writable;
-    return rename_replace(file, aside);
+    return rename_replace(file, free_set_aside_name(file));
 }
 
 }  // namespace qo
