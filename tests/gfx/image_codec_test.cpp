@@ -40,6 +40,14 @@ Pixmap random_premultiplied(uint32_t w, uint32_t h) {
   return pm;
 }
 
+// Straight RGBA bytes of random pixels.
+std::vector<uint8_t> random_rgba(uint32_t w, uint32_t h, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> rgba(size_t{w} * h * 4);
+  for (uint8_t& b : rgba) b = static_cast<uint8_t>(rng());
+  return rgba;
+}
+
 TEST(Png, EncodeThenDecodeGivesTheSamePixels) {
   const Pixmap original = random_premultiplied(31, 17);
   const auto encoded = encode_png(original);
@@ -115,9 +123,8 @@ std::vector<uint8_t> layout_png(uint32_t w, uint32_t h, int colour_type, int bit
 TEST(Png, EveryLayoutDecodesToThePremultipliedStraightPixels) {
   constexpr uint32_t W = 13;
   constexpr uint32_t H = 9;
-  std::mt19937 rng(5);
-  std::vector<uint8_t> rgba(W * H * 4);
-  for (uint8_t& b : rgba) b = static_cast<uint8_t>(rng());
+  const std::vector<uint8_t> rgba = random_rgba(W, H, 5);
+  std::mt19937 rng(6);
   const std::vector<png_color> palette{{200, 10, 30}, {0, 255, 90}, {17, 34, 51}};
   const std::vector<uint8_t> palette_alphas{128, 0};  // the third entry is opaque
   // Each layout's bytes and the straight pixels they stand for.
@@ -192,9 +199,7 @@ TEST(Webp, LosslessImageWithAlphaDecodesPremultiplied) {
 TEST(Webp, DirectDecodingMatchesStraightDecodingThenPremultiplying) {
   constexpr int W = 61;
   constexpr int H = 37;
-  std::mt19937 rng(9);
-  std::vector<uint8_t> rgba(W * H * 4);
-  for (uint8_t& b : rgba) b = static_cast<uint8_t>(rng());
+  std::vector<uint8_t> rgba = random_rgba(W, H, 9);
   for (size_t i = 3; i < rgba.size(); i += 16) rgba[i] = 255;
   for (size_t i = 7; i < rgba.size(); i += 16) rgba[i] = 0;
   std::vector<uint8_t> rgb;
