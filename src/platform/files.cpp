@@ -101,9 +101,12 @@ bool all_digits(const char* text) {
 
 constexpr std::string_view NOT_A_REGULAR_FILE = "o caminho não é um arquivo comum";
 
-// Up to `limit` bytes of the stream from where it stands.
-std::expected<std::string, std::string> read_stream_up_to(std::FILE* stream, std::size_t limit) {
+// Up to `limit` bytes of the stream from where it stands. Room for `expected` bytes is taken at once: a large file
+// read into a growing buffer would hold one and a half times its size while the buffer moves.
+std::expected<std::string, std::string> read_stream_up_to(std::FILE* stream, std::size_t limit,
+                                                          std::size_t expected = 0) {
     std::string bytes;
+    bytes.reserve(std::min(expected, limit));
     char buffer[65536];
     while (bytes.size() < limit) {
         const std::size_t want = std::min(sizeof buffer, limit - bytes.size());
@@ -249,7 +252,7 @@ std::expected<std::string, std::string> read_whole_file(const fs::path& file, st
     auto opened = open_regular_file(file, max_bytes, link);
     if (!opened) return std::unexpected(opened.error());
     // One byte past the limit tells a file that grew beyond it since the open.
-    auto bytes = read_stream_up_to(opened->stream.get(), max_bytes + 1);
+    auto bytes = read_stream_up_to(opened->stream.get(), max_bytes + 1, opened->size + 1);
     if (!bytes) return std::unexpected(bytes.error());
     if (bytes->size() > max_bytes) return std::unexpected(os_error_text(EFBIG));
     return bytes;
