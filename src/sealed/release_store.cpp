@@ -193,15 +193,7 @@ std::expected<void, std::string> replace_file_atomically(const fs::path& root, c
     next += NEXT_SUFFIX;
     if (auto inside = ensure_inside_root(root, file); !inside) return inside;
     if (auto inside = ensure_inside_root(root, next); !inside) return inside;
-    if (auto written = write_whole_file(next, bytes); !written) {
-        (void)remove_file(next);
-        return written;
-    }
-    if (auto renamed = rename_replace(next, file); !renamed) {
-        (void)remove_file(next);
-        return renamed;
-    }
-    return {};
+    return replace_whole_file_via(next, file, bytes);
 }
 
 std::expected<void, std::string> write_release_list(const fs::path& root, const fs::path& folder,

@@ -71,7 +71,8 @@ void prune_release_folders(const std::filesystem::path& root, std::string_view k
 // Creates the root (with parents) and takes root/update.lock, held until the returned lock is dropped.
 std::expected<FileLock, std::string> acquire_update_lock(const std::filesystem::path& root);
 
-// Writes `bytes` whole to "<file>.next" and renames it over `file`; both paths must pass the root guard.
+// Writes `bytes` whole to "<file>.next" and renames it over `file`, flushed to the disk before and after the
+// rename; both paths must pass the root guard.
 // Errors are the guard's or the system's text.
 std::expected<void, std::string> replace_file_atomically(const std::filesystem::path& root,
                                                          const std::filesystem::path& file, std::string_view bytes);

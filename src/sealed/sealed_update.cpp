@@ -173,6 +173,12 @@ std::expected<ActiveRelease, std::string> update_sealed_client(const fs::path& r
     if (auto signature = verify_detached_signature(settings.key, target / "Main.exe"); !signature)
         return std::unexpected(signature.error());
 
+    // The placed files reach the disk before the release is recorded and made active: after a power cut the
+    // active release is never one whose files were still only in memory. One flush of the file system covers
+    // every file and folder; a same-release check that changed nothing has nothing to flush.
+    if (!same_release || !downloads->empty()) {
+        if (auto synced = sync_file_system(target); !synced) return std::unexpected(synced.error());
+    }
     if (auto recorded = write_release_list(root, target, *list_bytes); !recorded)
         return std::unexpected(recorded.error());
     if (normalize_path_for_compare(target) != normalize_path_for_compare(root)) {

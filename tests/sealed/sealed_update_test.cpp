@@ -341,6 +341,68 @@ TEST_F(SealedUpdate, DownloadedFilesAreRenamedIntoPlaceWithoutAnotherRemoval) {
     EXPECT_EQ(test::temporary_file_removals(), removals_before);
 }
 
+// ---- durability ----
+
+bool same_file_name(const fs::path& a, const fs::path& b) { return fs::weakly_canonical(a) == fs::weakly_canonical(b); }
+
+// Whether the change at `index` of the trace reached the disk before the step at `before`: a flush of the whole
+// file system came in between, or (a rename) the renamed file was flushed first and its folder in between.
+bool durable_before(const std::vector<test::FsEvent>& trace, std::size_t index, std::size_t before) {
+    const test::FsEvent& change = trace[index];
+    const auto is = [&](std::size_t i, test::FsStep step, const fs::path& path) {
+        return trace[i].step == step && same_file_name(trace[i].path, path);
+    };
+    for (std::size_t i = index + 1; i < before; ++i)
+        if (trace[i].step == test::FsStep::syncfs) return true;
+    if (change.step != test::FsStep::rename) return false;
+    bool file_flushed = false, folder_flushed = false;
+    for (std::size_t i = 0; i < index; ++i) file_flushed |= is(i, test::FsStep::fsync, change.from);
+    for (std::size_t i = index + 1; i < before; ++i)
+        folder_flushed |= is(i, test::FsStep::fsync, change.path.parent_path());
+    return file_flushed && folder_flushed;
+}
+
+// Before active-release names the new release, every file placed in its folder (downloaded and renamed, linked
+// from the active release, copied) and its release.kxm are on the disk; the record itself is flushed before its
+// rename and its folder after it.
+TEST_F(SealedUpdate, EveryFileOfANewReleaseIsOnDiskBeforeItBecomesActive) {
+    auto files = test::sample_client("a");
+    PublishedRelease first = test::build_test_release(files);
+    test::install_test_release(first, root.path());
+    test::set_client_file(files, "FONT.ini", "[Font]\nName=Changed\n");
+    PublishedRelease second = test::build_test_release(files);
+    publish(second);
+
+    test::start_fs_trace();
+    auto result = run();
+    const std::vector<test::FsEvent> trace = test::stop_fs_trace();
+    ASSERT_TRUE(result) << result.error();
+
+    const fs::path record = root / "active-release";
+    const auto pointer = std::find_if(trace.begin(), trace.end(), [&](const test::FsEvent& e) {
+        return e.step == test::FsStep::rename && e.path == record;
+    });
+    ASSERT_NE(pointer, trace.end());
+    const std::size_t switched = static_cast<std::size_t>(pointer - trace.begin());
+    int renamed = 0, linked = 0;
+    for (std::size_t i = 0; i < switched; ++i) {
+        const test::FsEvent& e = trace[i];
+        if (e.step != test::FsStep::rename && e.step != test::FsStep::link) continue;
+        if (!e.path.native().starts_with(folder_of(second).native() + "/")) continue;
+        (e.step == test::FsStep::rename ? renamed : linked) += 1;
+        EXPECT_TRUE(durable_before(trace, i, switched)) << e.path;
+    }
+    EXPECT_GE(renamed, 4);  // FONT.ini, the index and its signature downloaded, release.kxm, user files copied
+    EXPECT_GE(linked, 8);   // unchanged files of the active release
+    bool record_flushed = false, root_flushed = false;
+    for (std::size_t i = 0; i < switched; ++i)
+        record_flushed |= trace[i].step == test::FsStep::fsync && same_file_name(trace[i].path, pointer->from);
+    for (std::size_t i = switched + 1; i < trace.size(); ++i)
+        root_flushed |= trace[i].step == test::FsStep::fsync && same_file_name(trace[i].path, root.path());
+    EXPECT_TRUE(record_flushed);
+    EXPECT_TRUE(root_flushed);
+}
+
 // ---- the list ----
 
 TEST_F(SealedUpdate, ListFetchIsTriedFourTimesWithGrowingPauses) {
