@@ -108,6 +108,17 @@ protected:
         return update_sealed_client(game, active_folder, sink, cancel, settings);
     }
 
+    // Installs and activates the sample release and publishes the next one, in which only FONT.ini changed.
+    std::pair<PublishedRelease, PublishedRelease> install_and_publish_next() {
+        auto files = test::sample_client("a");
+        PublishedRelease first = test::build_test_release(files);
+        test::install_test_release(first, root.path());
+        test::set_client_file(files, "FONT.ini", "[Font]\nName=Changed\n");
+        PublishedRelease second = test::build_test_release(files);
+        publish(second);
+        return {std::move(first), std::move(second)};
+    }
+
     static const ReleaseKey& key() { return test::test_release_key(); }
     std::string active_record() const { return test::read_file(root / "active-release"); }
     fs::path folder_of(const PublishedRelease& r) const { return root / "Versions" / r.release_id; }
@@ -156,12 +167,7 @@ TEST_F(SealedUpdate, FirstInstallDownloadsEverythingAndSwitchesTheActiveRelease)
 }
 
 TEST_F(SealedUpdate, NewReleaseReusesUnchangedFilesByHardLinkAndDownloadsOnlyTheChangedOnes) {
-    auto files = test::sample_client("a");
-    PublishedRelease first = test::build_test_release(files);
-    test::install_test_release(first, root.path());
-    test::set_client_file(files, "FONT.ini", "[Font]\nName=Changed\n");
-    PublishedRelease second = test::build_test_release(files);
-    publish(second);
+    const auto [first, second] = install_and_publish_next();
 
     struct stat before {};
     ASSERT_EQ(::stat((folder_of(first) / "glew32.dll").c_str(), &before), 0);
@@ -449,12 +455,7 @@ bool durable_before(const std::vector<test::FsEvent>& trace, std::size_t index, 
 // from the active release, copied) and its release.kxm are on the disk; the record itself is flushed before its
 // rename and its folder after it.
 TEST_F(SealedUpdate, EveryFileOfANewReleaseIsOnDiskBeforeItBecomesActive) {
-    auto files = test::sample_client("a");
-    PublishedRelease first = test::build_test_release(files);
-    test::install_test_release(first, root.path());
-    test::set_client_file(files, "FONT.ini", "[Font]\nName=Changed\n");
-    PublishedRelease second = test::build_test_release(files);
-    publish(second);
+    const PublishedRelease second = install_and_publish_next().second;
 
     test::start_fs_trace();
     auto result = run();
