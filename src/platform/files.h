@@ -89,8 +89,8 @@ std::expected<void, std::string> write_whole_file(const std::filesystem::path& f
 
 // Replaces the file's contents as one step: the bytes are written and flushed under a temporary name beside it,
 // then renamed over it and the folder flushed, so readers see the old or the new contents, never a part, and so
-// does the next start after a power cut. An existing file keeps its
-// permission bits; a new one gets `new_file_mode`.
+// does the next start after a power cut. An existing file keeps its permission bits; a new one gets
+// `new_file_mode`.
 std::expected<void, std::string> write_file_replacing(const std::filesystem::path& file, std::string_view bytes,
                                                       unsigned new_file_mode = 0644);
 
