@@ -194,7 +194,11 @@ TEST_F(MessageBoxModeXvfb, TheBoxEndsWithItsParentAndWithItsOwnProcessHoweverTho
         ASSERT_TRUE(within_hang_guard([&] { return box(title).has_value(); })) << "no box";
         const std::string box_pid = test::read_file(box_pid_file);
         ASSERT_FALSE(box_pid.empty());
-        ::kill(kill_the_parent ? parent.pid() : std::stoi(box_pid), SIGKILL);
+        if (kill_the_parent) {
+            parent.kill_now();
+        } else {
+            ::kill(std::stoi(box_pid), SIGKILL);
+        }
         EXPECT_TRUE(within_hang_guard([&] { return !box(title); }));
     }
 }
