@@ -8,10 +8,8 @@
 #include <signal.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -68,17 +66,9 @@ std::string repeat(std::string_view piece, std::size_t times) {
 class MessageBoxModeXvfb : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string name;
-        if (const char* shared = std::getenv("QO_XVFB_DISPLAY"); shared && *shared) {
-            name = shared;
-        } else {
-            private_display_ = std::make_unique<test::VirtualDisplay>("1280x1024x24");
-            if (!private_display_->running()) GTEST_SKIP() << "Xvfb is not available";
-            name = private_display_->name();
-        }
-        display_name_ = name;
-        display_env_.emplace("DISPLAY", name);
-        x_ = XOpenDisplay(name.c_str());
+        if (!display_.running()) GTEST_SKIP() << "Xvfb is not available";
+        display_env_.emplace("DISPLAY", display_.name());
+        x_ = XOpenDisplay(display_.name().c_str());
         ASSERT_NE(x_, nullptr);
         XSetErrorHandler(ignore_x_error);
     }
@@ -97,7 +87,7 @@ protected:
     test::ChildOptions options(std::vector<std::string> arguments) {
         test::ChildOptions options;
         options.arguments = std::move(arguments);
-        options.set_env = {{"DISPLAY", display_name_}, {"SDL_VIDEODRIVER", "x11"}};
+        options.set_env = {{"DISPLAY", display_.name()}, {"SDL_VIDEODRIVER", "x11"}};
         options.unset_env = {"WAYLAND_DISPLAY"};
         options.output_file = scratch_ / "output.txt";
         return options;
@@ -123,8 +113,7 @@ protected:
         return window;
     }
 
-    std::unique_ptr<test::VirtualDisplay> private_display_;
-    std::string display_name_;
+    test::WindowTestDisplay display_;
     std::optional<test::ScopedEnv> display_env_;  // for the search of the box's window
     Display* x_ = nullptr;
     test::TempDir scratch_;
