@@ -552,7 +552,7 @@ void SdlWindow::remove_timers() {
 // and blocks that thread until it is closed, which would freeze this window and queue its clicks for later.
 void SdlWindow::show_message_box(std::string_view caption, std::string_view text, MessageBoxKind kind) {
     if (!message_box_display_available()) {
-        qo::show_message_box(caption, text, kind);  // standard error
+        print_message(caption, text);
         return;
     }
     pending_boxes_.push_back(PendingBox{std::string(caption), std::string(text), kind});
@@ -570,8 +570,9 @@ void SdlWindow::show_next_message_box() {
         const PendingBox next = std::move(pending_boxes_.front());
         pending_boxes_.pop_front();
         box_ = MessageBoxProcess::start(next.caption, next.text, next.kind, window_ ? native_handle_ : 0);
-        // No process for it: the box is shown here, modal in the old way, rather than not at all.
-        if (!box_) qo::show_message_box(next.caption, next.text, next.kind);
+        // No process for it: the message is printed. A box shown from here would stop this window until it was
+        // closed, and SDL would show it from a fork of this process, which holds all of its descriptors.
+        if (!box_) print_message(next.caption, next.text);
     }
 }
 
