@@ -97,6 +97,14 @@ TEST_F(LauncherProcess, WithoutAReleaseKeyTheLauncherSaysSoAndEnds) {
     EXPECT_FALSE(create_named_mutex(SINGLE_INSTANCE_MUTEX).already_exists);
 }
 
+// A launcher that cannot hold its guard could run beside another on the same game folder: it says why and ends.
+TEST_F(LauncherProcess, LockThatCannotBeOpenedEndsTheLauncherWithAReason) {
+    std::filesystem::create_directory(runtime_ / "Global_QoOnline.Launcher.lock");
+    auto launcher = start({}, {}, true);
+    EXPECT_EQ(launcher->wait_for_exit(60s), 1) << output();
+    EXPECT_NE(output().find("Global_QoOnline.Launcher.lock"), std::string::npos) << output();
+}
+
 TEST_F(LauncherProcess, ModeWordWithoutItsArgumentStartsTheLauncher) {
     auto launcher = start({"--gerar-manifesto"});
     EXPECT_EQ(launcher->wait_for_exit(30s), 1);
