@@ -82,8 +82,8 @@ std::expected<std::filesystem::path, std::string> named_mutex_lock_path(std::str
     std::error_code error;
     std::filesystem::create_directories(*settings, error);
     if (error) {
-        return std::unexpected("Não foi possível criar a pasta \"" + settings->string() + "\" do arquivo de bloqueio: " +
-                               os_error_text(error));
+        return std::unexpected("Não foi possível criar a pasta \"" + settings->string() +
+                               "\" do arquivo de bloqueio: " + os_error_text(error));
     }
     return *settings / file_name;
 }
