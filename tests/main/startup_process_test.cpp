@@ -224,7 +224,7 @@ protected:
     }
 
     static constexpr std::chrono::seconds kHangGuard{60};
-    std::optional<test::VirtualDisplay> display_;
+    std::optional<test::WindowTestDisplay> display_;
     std::optional<test::ChildProcess> late_server_;
     Display* x_ = nullptr;
 };
@@ -237,7 +237,7 @@ TEST_F(LauncherDisplayXvfb, DisplayNobodyAnswersEndsNamingItAndTheNextStartShows
     EXPECT_FALSE(create_named_mutex(SINGLE_INSTANCE_MUTEX).already_exists);
 
     display_.emplace();
-    if (!display_->running()) GTEST_SKIP() << "Xvfb did not start";
+    if (!display_->running()) GTEST_SKIP() << "no display for the window test";
     auto next = start({}, display_->name(), true, std::nullopt);
     EXPECT_TRUE(launcher_window_shown(display_->name())) << output();
 }
