@@ -187,6 +187,12 @@ int run_main_window(const std::filesystem::path& base_folder, bool skip_self_upd
     });
     const VideoStart video;
     std::unique_ptr<LauncherApp> app = building.get();
+    // No display to show the window on: the launcher says which one it looked for and ends, rather than running
+    // unseen with the single-instance lock.
+    if (!video.result()) {
+        std::fprintf(stderr, "%s\n", video.result().error().c_str());
+        return 1;
+    }
 
     auto created = open_window(*app);
     if (!created) {
