@@ -25,7 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view CANCELLED = "cancelado";
 constexpr std::chrono::milliseconds RETRY_PAUSE_STEP{800};
 
 // What every worker of one phase shares.
@@ -53,9 +52,12 @@ public:
         stop_.store(true);
     }
 
-    std::optional<std::string> first_error() const {
+    // After the join: cancelled when the cancel flag is set, else the first failure, else done.
+    std::expected<void, JobError> outcome() const {
+        if (cancel_.load()) return std::unexpected(JobError::cancelled());
         std::lock_guard lock(error_mutex_);
-        return first_error_;
+        if (first_error_) return std::unexpected(*first_error_);
+        return {};
     }
 
     double seconds_since_start() const {
@@ -179,28 +181,28 @@ public:
     DownloadWorker(const DownloadPhase& phase, PhaseState& state, HttpAgent& agent)
         : phase_(phase), state_(state), agent_(agent) {}
 
-    // Fetches one entry with up to DOWNLOAD_ATTEMPTS attempts. Returns the failure text, "cancelado", or empty.
-    std::string fetch(const ReleaseEntry& entry) {
+    // Fetches one entry with up to DOWNLOAD_ATTEMPTS attempts: done, cancelled (the phase is stopping: the worker
+    // ends quietly), or the last attempt's failure.
+    std::expected<void, JobError> fetch(const ReleaseEntry& entry) {
         fs::path target = release_path_to_pathbuf(phase_.target_folder, entry.path);
         std::string url = fmt::format("{}/releases/{}/{}", phase_.connection.client_base, phase_.release_id,
                                       entry.path);
         auto temp = temporary_name(target);
-        if (!temp) return temp.error();
+        if (!temp) return std::unexpected(temp.error());
 
-        std::string last_error;
+        std::expected<void, JobError> outcome;
         for (int attempt = 1; attempt <= DOWNLOAD_ATTEMPTS; ++attempt) {
-            if (state_.must_stop()) return std::string(CANCELLED);
+            if (state_.must_stop()) return std::unexpected(JobError::cancelled());
             if (attempt > 1) pause_with(phase_.sleep, RETRY_PAUSE_STEP * (attempt - 1));
             attempt_bytes_ = 0;
-            std::string error = attempt_once(entry, url, *temp, target);
-            if (error.empty()) return {};  // renamed into place: nothing left to remove
+            outcome = attempt_once(entry, url, *temp, target);
+            if (outcome) return outcome;  // renamed into place: nothing left to remove
             std::error_code ec;
             fs::remove(*temp, ec);
-            if (error == CANCELLED) return error;
+            if (outcome.error().is_cancelled()) return outcome;
             state_.take_back_bytes(attempt_bytes_);
-            last_error = std::move(error);
         }
-        return last_error;
+        return outcome;
     }
 
 private:
@@ -212,9 +214,9 @@ private:
         return temp;
     }
 
-    std::string attempt_once(const ReleaseEntry& entry, const std::string& url, const fs::path& temp,
-                             const fs::path& target) {
-        std::string error;
+    std::expected<void, JobError> attempt_once(const ReleaseEntry& entry, const std::string& url,
+                                               const fs::path& temp, const fs::path& target) {
+        std::optional<JobError> error;
         std::FILE* file = nullptr;
         Sha256Hasher hasher;
         std::uint64_t received = 0;
@@ -223,29 +225,29 @@ private:
             if (head.content_length) {
                 auto announced = parse_content_length(*head.content_length);
                 if (announced && *announced != entry.size) {
-                    error = fmt::format("tamanho divergente de {}", entry.path);
+                    error.emplace(fmt::format("tamanho divergente de {}", entry.path));
                     return HttpFlow::stop;
                 }
             }
             file = std::fopen(temp.c_str(), "wbxe");  // "e": close-on-exec
             if (!file) {
-                error = last_os_error_text();
+                error.emplace(last_os_error_text());
                 return HttpFlow::stop;
             }
             return HttpFlow::proceed;
         };
         auto on_chunk = [&](std::string_view chunk) {
             if (state_.must_stop()) {
-                error = std::string(CANCELLED);
+                error = JobError::cancelled();
                 return HttpFlow::stop;
             }
             received += chunk.size();
             if (received > entry.size) {
-                error = fmt::format("tamanho divergente de {}", entry.path);
+                error.emplace(fmt::format("tamanho divergente de {}", entry.path));
                 return HttpFlow::stop;
             }
             if (std::fwrite(chunk.data(), 1, chunk.size(), file) != chunk.size()) {
-                error = last_os_error_text();
+                error.emplace(last_os_error_text());
                 return HttpFlow::stop;
             }
             hasher.update(chunk);
@@ -256,13 +258,13 @@ private:
         };
 
         auto outcome = agent_.get(url, on_head, on_chunk);
-        if (file && std::fclose(file) != 0 && error.empty()) error = last_os_error_text();
-        if (!error.empty()) return error;
-        if (!outcome) return outcome.error();
-        if (outcome->is_error_status()) return http_status_error_text(outcome->status);
+        if (file && std::fclose(file) != 0 && !error) error.emplace(last_os_error_text());
+        if (error) return std::unexpected(std::move(*error));
+        if (!outcome) return std::unexpected(outcome.error());
+        if (outcome->is_error_status()) return std::unexpected(http_status_error_text(outcome->status));
         if (received != entry.size || hex_lower(hasher.finish()) != entry.sha256)
-            return fmt::format("arquivo corrompido no download: {}", entry.path);
-        if (auto renamed = rename_replace(temp, target); !renamed) return renamed.error();
+            return std::unexpected(fmt::format("arquivo corrompido no download: {}", entry.path));
+        if (auto renamed = rename_replace(temp, target); !renamed) return std::unexpected(renamed.error());
         if (is_game_executable(entry.path)) make_executable(target);
         return {};
     }
@@ -313,7 +315,7 @@ std::string format_download_progress(bool first_install, std::uint64_t bytes_don
     return fmt::format("Baixando atualização: {} de {}", done, total);
 }
 
-std::expected<std::vector<ReleaseEntry>, std::string> run_place_phase(const PlacePhase& phase) {
+std::expected<std::vector<ReleaseEntry>, JobError> run_place_phase(const PlacePhase& phase) {
     PhaseState state(phase.sink, phase.cancel);
     std::mutex results_mutex;
     std::vector<ReleaseEntry> results;
@@ -342,11 +344,11 @@ std::expected<std::vector<ReleaseEntry>, std::string> run_place_phase(const Plac
         }
     });
 
-    if (auto error = state.first_error()) return std::unexpected(*error);
+    if (auto stopped = state.outcome(); !stopped) return std::unexpected(std::move(stopped.error()));
     return results;
 }
 
-std::expected<void, std::string> run_download_phase(const DownloadPhase& phase) {
+std::expected<void, JobError> run_download_phase(const DownloadPhase& phase) {
     PhaseState state(phase.sink, phase.cancel);
     const std::size_t count = phase.downloads.size();
 
@@ -362,18 +364,16 @@ std::expected<void, std::string> run_download_phase(const DownloadPhase& phase) 
         }
         DownloadWorker worker(phase, state, *agent);
         while (auto index = state.claim(count)) {
-            std::string error = worker.fetch(phase.downloads[*index]);
-            if (error == CANCELLED) return;
-            if (!error.empty()) {
-                state.fail(std::move(error));
+            auto fetched = worker.fetch(phase.downloads[*index]);
+            if (!fetched) {
+                if (!fetched.error().is_cancelled()) state.fail(fetched.error().text());
                 return;
             }
             state.done.fetch_add(1);
         }
     });
 
-    if (auto error = state.first_error()) return std::unexpected(*error);
-    return {};
+    return state.outcome();
 }
 
 }  // namespace qo

@@ -20,7 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* CANCELLED = "cancelado";
 constexpr const char* LIST_TOO_LARGE = "lista de atualização excede o tamanho permitido.";
 constexpr std::uint64_t LIST_READ_LIMIT = RELEASE_LIST_MAX_SIZE + 1;
 
@@ -122,10 +121,9 @@ std::expected<void, std::string> check_free_space(std::optional<std::uint64_t> f
     return {};
 }
 
-std::expected<ActiveRelease, std::string> update_sealed_client(const fs::path& root, const fs::path& active_folder,
-                                                               const ProgressSink& sink,
-                                                               const std::atomic<bool>& cancel,
-                                                               const SealedUpdateSettings& settings) {
+std::expected<ActiveRelease, JobError> update_sealed_client(const fs::path& root, const fs::path& active_folder,
+                                                            const ProgressSink& sink, const std::atomic<bool>& cancel,
+                                                            const SealedUpdateSettings& settings) {
     report(sink, "Buscando atualizações...");
     auto agent = HttpAgent::create(update_agent_options(settings.connect_timeout, settings.io_timeout,
                                                         settings.extra_ca_file, settings.speed_floor));
@@ -156,7 +154,6 @@ std::expected<ActiveRelease, std::string> update_sealed_client(const fs::path& r
     std::string phase_text = first_install ? "Preparando o download..." : "Verificando arquivos...";
     report(sink, phase_text);
     auto downloads = run_place_phase(PlacePhase{work, root, target, active_folder, previous, phase_text, sink, cancel});
-    if (cancel.load()) return std::unexpected(CANCELLED);
     if (!downloads) return std::unexpected(downloads.error());
 
     std::uint64_t need = 0;
@@ -169,7 +166,6 @@ std::expected<ActiveRelease, std::string> update_sealed_client(const fs::path& r
                                       settings.io_timeout, settings.speed_floor};
         auto downloaded = run_download_phase(DownloadPhase{*downloads, target, connection, list->release_id,
                                                            first_install, need, sink, cancel, settings.sleep});
-        if (cancel.load()) return std::unexpected(CANCELLED);
         if (!downloaded) return std::unexpected(downloaded.error());
     }
 

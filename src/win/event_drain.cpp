@@ -17,9 +17,6 @@
 namespace qo {
 namespace {
 
-// The job's error when the window itself stopped it: nothing to show.
-constexpr std::string_view JOB_CANCELLED = "cancelado";
-
 void show_job_success(LauncherApp& app) {
     set_status(app.ui, "Cliente pronto para jogar.", "-", 100.0f, 100.0f, "");
     app.last_check_ns = app.ui.clock.monotonic_ns();
@@ -48,8 +45,9 @@ void finish_job(LauncherApp& app, const JobFinished& finished) {
         app.commands.emplace_back(std::in_place_type<RestartLauncherCommand>);
         return;
     }
+    // A job the window itself cancelled shows nothing.
     if (finished.result) show_job_success(app);
-    else if (finished.result.error() != JOB_CANCELLED) show_job_failure(app, finished.result.error());
+    else if (!finished.result.error().is_cancelled()) show_job_failure(app, finished.result.error().text());
     if (app.launch_after_update) {
         app.launch_after_update = false;
         if (app.play_enabled) launch_game(app);

@@ -78,10 +78,10 @@ protected:
         server.serve_folder("/client", server_dir / "client");
     }
 
-    std::expected<ActiveRelease, std::string> run(const fs::path& active_folder) {
+    std::expected<ActiveRelease, JobError> run(const fs::path& active_folder) {
         return update(root.path(), active_folder, server.base_url());
     }
-    std::expected<ActiveRelease, std::string> run() { return run(load_active_release(root.path(), key()).folder); }
+    std::expected<ActiveRelease, JobError> run() { return run(load_active_release(root.path(), key()).folder); }
 
     // The child of run_until_killed: one update of the test's game folder from the test's server.
     void update_in_armed_child() {
@@ -95,7 +95,7 @@ protected:
         return test::run_until_killed(point, {{"root", root.path().string()}, {"server", server.base_url()}});
     }
 
-    std::expected<ActiveRelease, std::string> update(const fs::path& game, const fs::path& active_folder,
+    std::expected<ActiveRelease, JobError> update(const fs::path& game, const fs::path& active_folder,
                                                      const std::string& base_url) {
         SealedUpdateSettings settings{.update_base_url = base_url,
                                       .extra_ca_file = test::HttpsServer::ca_file().string(),
@@ -628,7 +628,7 @@ TEST_F(SealedUpdateFaults, CancelDuringADownloadStopsAndRemovesTheTemporaryFile)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         cancel = true;
     });
-    EXPECT_EQ(run().error(), "cancelado");
+    EXPECT_EQ(run().error(), JobError::cancelled());
     expect_untouched();
 }
 
