@@ -462,11 +462,15 @@ void composite_kept_panels(Pixmap& frame, std::span<const KeptPanel> panels, std
 }
 
 std::vector<PanelBackdrop> main_panel_backdrops(const MainLayout& layout) {
+  const auto glass = [](const RectF& r, const GlassLook& look) {
+    return PanelBackdrop{r.x, r.y, r.w, r.h, look.radius, look.blur};
+  };
+  const ElementArea& column = RIGHT_COLUMN_AREA;
   return {
-      PanelBackdrop{0.0f, 0.0f, 1100.0f, 58.0f, 0.0f, 20.0f},
-      PanelBackdrop{678.0f, 70.0f, 404.0f, layout.news_panel_height, 16.0f, 12.0f},
-      PanelBackdrop{678.0f, layout.server_panel_y, 404.0f, layout.server_panel_height, 16.0f, 12.0f},
-      PanelBackdrop{18.0f, 540.0f, 1064.0f, 104.0f, 16.0f, 12.0f},
+      glass(HEADER_AREA.rect(), HEADER_AREA.glass),
+      glass(RectF{column.x, column.y, column.w, layout.news_panel_height}, column.glass),
+      glass(RectF{column.x, layout.server_panel_y, column.w, layout.server_panel_height}, column.glass),
+      glass(FOOTER_AREA.rect(), FOOTER_AREA.glass),
   };
 }
 

@@ -315,9 +315,11 @@ std::vector<DirtyRect> render_main_frame(UiState& ui, float dt, double previous_
 
 }  // namespace
 
-RectF right_column_band(const UiState& ui) { return RectF{678.0f, 70.0f, 404.0f, ui.layout.right_column_height}; }
+RectF right_column_band(const UiState& ui) { return RIGHT_COLUMN_AREA.rect_with_height(ui.layout.right_column_height); }
 
-RectF header_strip(const UiState& ui) { return RectF{ui.layout.status_x, 12.5f, 30.0f, 32.0f}; }
+RectF header_strip(const UiState& ui) {
+  return RectF{ui.layout.status_x, HEADER_STRIP_TOP, HEADER_STRIP_WIDTH, HEADER_STRIP_HEIGHT};
+}
 
 DirtyRect device_rect(const UiState& ui, const RectF& rect) {
   const float s = ui.scale;

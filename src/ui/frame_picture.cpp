@@ -282,7 +282,8 @@ void draw_header_pulse(UiState& ui) {
   if (!ui.server_online || ui.server_status_text.empty()) return;
   const float q = fractional((ui.ui_clock - ui.online_since) / 2.0);
   const float alpha = 0.45f * (1.0f - q);
-  const auto ring = circle_path(ui.layout.status_x + 16.5f, 28.5f, 3.5f + 7.0f * q);
+  const auto ring = circle_path(ui.layout.status_x + PULSE_CENTRE_X_IN_STRIP, PULSE_CENTRE_Y,
+                                PULSE_SMALLEST_RADIUS + PULSE_GROWTH * q);
   if (!ring || !(alpha > 0.0f)) return;
   fill_path(ui.canvas.pixmap, *ring, solid_paint(with_alpha(COLOR_ONLINE, alpha)), FillRule::Winding,
             ui.canvas.transform());

@@ -28,14 +28,11 @@
 #include "text/font.h"
 #include "ui/clock.h"
 #include "ui/layout_types.h"
+#include "ui/screen_geometry.h"
 #include "ui/sprite_cache.h"
 #include "util/bounded_channel.h"
 
 namespace qo {
-
-// Logical size of the window; device pixels are these times the scale, rounded up.
-inline constexpr float WINDOW_WIDTH = 1100.0f;
-inline constexpr float WINDOW_HEIGHT = 660.0f;
 
 // The UI clock value that means "the opening animations have not started yet".
 inline constexpr double INTRO_NOT_STARTED = 1e9;

@@ -14,7 +14,7 @@ namespace {
 
 // The header band drags the window; the header items and the status pill with the window buttons inside it
 // do not (logical px).
-constexpr float HEADER_BAND_BOTTOM = 58.0f;
+constexpr float HEADER_BAND_BOTTOM = HEADER_AREA.y + HEADER_AREA.h;
 constexpr float HEADER_ITEMS_TOP = 12.5f;
 constexpr float HEADER_ITEMS_BOTTOM = 44.5f;
 constexpr float BUTTON_STRIP_END = 1090.0f;
