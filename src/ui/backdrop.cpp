@@ -63,7 +63,7 @@ struct CutOutline {
 };
 
 CutOutline cut_outline(const PanelCut& cut, float scale, const PanelBackdrop& panel) {
-  return CutOutline{panel.x * scale - static_cast<float>(cut.left), panel.y * scale - static_cast<float>(cut.top),
+  return CutOutline{panel.x * scale - static_cast<float>(cut.rect.x0), panel.y * scale - static_cast<float>(cut.rect.y0),
                     panel.w * scale, panel.h * scale, panel.radius * scale};
 }
 
@@ -88,7 +88,7 @@ bool cut_to_rounded_rect(Pixmap& image, uint32_t whole_width, uint32_t whole_hei
 
 // The quarter-size image of the frame behind the cut, blurred.
 Pixmap blurred_small_image(const Pixmap& frame, const PanelCut& cut) {
-  Pixmap small = reduce_quarter(frame, cut.left, cut.top, cut.right, cut.bottom);
+  Pixmap small = reduce_quarter(frame, cut.rect);
   gaussian_blur(small, cut.sigma);
   return small;
 }
@@ -142,35 +142,6 @@ void draw_background_within(Pixmap& target, const BackgroundSources& sources, Sc
 }
 
 }  // namespace
-
-std::vector<ClipRect> rects_around(const ClipRect& whole, std::span<const ClipRect> holes) {
-  std::vector<int32_t> edges{whole.y0, whole.y1};
-  for (const ClipRect& hole : holes) {
-    edges.push_back(std::clamp(hole.y0, whole.y0, whole.y1));
-    edges.push_back(std::clamp(hole.y1, whole.y0, whole.y1));
-  }
-  std::ranges::sort(edges);
-  const auto [unique_end, end] = std::ranges::unique(edges);
-  edges.erase(unique_end, end);
-  std::vector<ClipRect> areas;
-  for (size_t band = 0; band + 1 < edges.size(); ++band) {
-    const int32_t top = edges[band];
-    const int32_t bottom = edges[band + 1];
-    std::vector<std::pair<int32_t, int32_t>> covered;
-    for (const ClipRect& hole : holes) {
-      if (hole.y0 <= top && hole.y1 >= bottom && hole.x0 < hole.x1) covered.emplace_back(hole.x0, hole.x1);
-    }
-    std::ranges::sort(covered);
-    int32_t x = whole.x0;
-    for (const auto& [from, to] : covered) {
-      if (from > x) areas.push_back(ClipRect{x, top, std::min(from, whole.x1), bottom});
-      x = std::max(x, to);
-      if (x >= whole.x1) break;
-    }
-    if (x < whole.x1) areas.push_back(ClipRect{x, top, whole.x1, bottom});
-  }
-  return areas;
-}
 
 namespace {
 
@@ -229,7 +200,7 @@ void draw_animated_background(Pixmap& target, const Pixmap& hero_layer, float sc
   }
   // Bands around the glass repeat the same runs of columns: each run's column table is made once.
   std::map<std::pair<int32_t, int32_t>, std::unique_ptr<ScaledImageRows>> heroes;
-  for (const ClipRect& area : rects_around(whole, left_alone)) {
+  for (const ClipRect& area : minus(whole, left_alone)) {
     std::unique_ptr<ScaledImageRows>& hero = heroes[{area.x0, area.x1}];
     if (!hero) hero = hero_columns(target, sources, area.x0, area.x1);
     draw_background_within(target, sources, *hero, area);
@@ -239,20 +210,17 @@ void draw_animated_background(Pixmap& target, const Pixmap& hero_layer, float sc
 std::optional<PanelCut> panel_cut(uint32_t frame_width, uint32_t frame_height, float scale,
                                   const PanelBackdrop& panel) {
   PanelCut cut;
-  cut.left = std::max(saturating_i32(std::floor(panel.x * scale)), 0);
-  cut.top = std::max(saturating_i32(std::floor(panel.y * scale)), 0);
-  cut.right = static_cast<int32_t>(
-      std::min<int64_t>(saturating_i32(std::ceil((panel.x + panel.w) * scale)), int64_t{frame_width}));
-  cut.bottom = static_cast<int32_t>(
-      std::min<int64_t>(saturating_i32(std::ceil((panel.y + panel.h) * scale)), int64_t{frame_height}));
-  if (cut.right <= cut.left || cut.bottom <= cut.top) return std::nullopt;
-  cut.small_width = static_cast<uint32_t>(ceil_div(cut.right - cut.left, REDUCTION));
-  cut.small_height = static_cast<uint32_t>(ceil_div(cut.bottom - cut.top, REDUCTION));
+  const IntRect frame = IntRect::at(0, 0, frame_width, frame_height);
+  cut.rect = intersect(enclosing(RectF{panel.x, panel.y, panel.w, panel.h}, scale), frame);
+  if (cut.rect.empty()) return std::nullopt;
+  cut.small_width = static_cast<uint32_t>(ceil_div(cut.rect.width(), REDUCTION));
+  cut.small_height = static_cast<uint32_t>(ceil_div(cut.rect.height(), REDUCTION));
   cut.sigma = panel.blur * scale / static_cast<float>(REDUCTION);
   return cut;
 }
 
-Pixmap reduce_quarter(const Pixmap& frame, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+Pixmap reduce_quarter(const Pixmap& frame, const IntRect& area) {
+  const auto [left, top, right, bottom] = area;
   const auto small_width = static_cast<uint32_t>(std::max(ceil_div(right - left, REDUCTION), 1));
   const auto small_height = static_cast<uint32_t>(std::max(ceil_div(bottom - top, REDUCTION), 1));
   Pixmap small = Pixmap::make(small_width, small_height);
@@ -289,8 +257,8 @@ std::optional<PanelImage> draw_panel(const Pixmap& frame, float scale, const Pan
   const auto cut = panel_cut(frame.width(), frame.height(), scale, panel);
   if (!cut) return std::nullopt;
   const Pixmap small = blurred_small_image(frame, *cut);
-  const auto width = static_cast<uint32_t>(cut->right - cut->left);
-  const auto height = static_cast<uint32_t>(cut->bottom - cut->top);
+  const auto width = static_cast<uint32_t>(cut->rect.width());
+  const auto height = static_cast<uint32_t>(cut->rect.height());
   Pixmap image = Pixmap::make(width, height);
   const ClipRect whole{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
   const auto factor = static_cast<float>(REDUCTION);
@@ -298,7 +266,7 @@ std::optional<PanelImage> draw_panel(const Pixmap& frame, float scale, const Pan
   if (!cut_to_rounded_rect(image, width, height, 0, cut_outline(*cut, scale, panel))) {
     return std::nullopt;
   }
-  return PanelImage{cut->left, cut->top, std::move(image)};
+  return PanelImage{cut->rect.x0, cut->rect.y0, std::move(image)};
 }
 
 std::vector<PanelImage> draw_panels(const Pixmap& frame, float scale, std::span<const PanelBackdrop> panels) {
@@ -311,18 +279,20 @@ std::vector<PanelImage> draw_panels(const Pixmap& frame, float scale, std::span<
 }
 
 std::optional<ClipRect> opaque_interior(const KeptPanel& panel) {
-  if (!panel.opaque_enough || panel.width == 0 || panel.height == 0) return std::nullopt;
+  const auto width = static_cast<uint32_t>(panel.cut.width());
+  const auto height = static_cast<uint32_t>(panel.cut.height());
+  if (!panel.opaque_enough || width == 0 || height == 0) return std::nullopt;
   // The edge runs of each row of the cut (they come in row order): every other pixel is written, not blended.
-  std::vector<size_t> row_runs(size_t{panel.height} + 1, panel.edge_runs.size());
+  std::vector<size_t> row_runs(size_t{height} + 1, panel.edge_runs.size());
   for (size_t i = panel.edge_runs.size(); i-- > 0;) row_runs[panel.edge_runs[i].row] = i;
-  for (size_t row = panel.height; row-- > 0;) row_runs[row] = std::min(row_runs[row], row_runs[row + 1]);
+  for (size_t row = height; row-- > 0;) row_runs[row] = std::min(row_runs[row], row_runs[row + 1]);
   const auto runs_of = [&](uint32_t row) {
     return std::span<const KeptPanel::Run>(panel.edge_runs).subspan(row_runs[row], row_runs[row + 1] - row_runs[row]);
   };
-  const uint32_t middle_row = panel.height / 2;
+  const uint32_t middle_row = height / 2;
   uint32_t left = 0;
-  uint32_t right = panel.width;
-  const uint32_t middle_column = panel.width / 2;
+  uint32_t right = width;
+  const uint32_t middle_column = width / 2;
   for (const KeptPanel::Run& run : runs_of(middle_row)) {
     if (run.first + run.count <= middle_column) left = std::max(left, run.first + run.count);
     else if (run.first > middle_column) right = std::min(right, run.first);
@@ -336,9 +306,10 @@ std::optional<ClipRect> opaque_interior(const KeptPanel& panel) {
   uint32_t top = middle_row;
   uint32_t bottom = middle_row + 1;
   while (top > 0 && clear(top - 1)) --top;
-  while (bottom < panel.height && clear(bottom)) ++bottom;
-  return ClipRect{panel.x + static_cast<int32_t>(left), panel.y + static_cast<int32_t>(top),
-                  panel.x + static_cast<int32_t>(right), panel.y + static_cast<int32_t>(bottom)};
+  while (bottom < height && clear(bottom)) ++bottom;
+  const IntRect& cut = panel.cut;
+  return ClipRect{cut.x0 + static_cast<int32_t>(left), cut.y0 + static_cast<int32_t>(top),
+                  cut.x0 + static_cast<int32_t>(right), cut.y0 + static_cast<int32_t>(bottom)};
 }
 
 std::vector<ClipRect> opaque_interiors(std::span<const KeptPanel> panels) {
@@ -357,34 +328,33 @@ std::optional<KeptPanel> keep_panel(const Pixmap& frame, float scale, const Pane
   const auto cut = panel_cut(frame.width(), frame.height(), scale, panel);
   if (!cut) return std::nullopt;
   KeptPanel kept;
-  kept.x = cut->left;
-  kept.y = cut->top;
-  kept.width = static_cast<uint32_t>(cut->right - cut->left);
-  kept.height = static_cast<uint32_t>(cut->bottom - cut->top);
+  kept.cut = cut->rect;
+  const auto width = static_cast<uint32_t>(cut->rect.width());
+  const auto height = static_cast<uint32_t>(cut->rect.height());
   kept.small = blurred_small_image(frame, *cut);
   kept.opaque_enough = every_alpha_at_least(kept.small, OPAQUE_ENOUGH_ALPHA);
   // The glass band by band: enlarged, then cut; the pixels the cut changed are kept as they are.
   const CutOutline outline = cut_outline(*cut, scale, panel);
   const auto factor = static_cast<float>(REDUCTION);
-  for (uint32_t top = 0; top < kept.height; top += KEPT_PANEL_BAND_ROWS) {
-    const uint32_t rows = std::min(KEPT_PANEL_BAND_ROWS, kept.height - top);
-    Pixmap enlarged = Pixmap::make(kept.width, rows);
+  for (uint32_t top = 0; top < height; top += KEPT_PANEL_BAND_ROWS) {
+    const uint32_t rows = std::min(KEPT_PANEL_BAND_ROWS, height - top);
+    Pixmap enlarged = Pixmap::make(width, rows);
     draw_image_scaled(kept.small, enlarged, 0.0f, -static_cast<float>(top), factor, factor, 1.0f, false,
                       full_clip(enlarged));
     Pixmap glass = enlarged;
-    if (!cut_to_rounded_rect(glass, kept.width, kept.height, top, outline)) {
+    if (!cut_to_rounded_rect(glass, width, height, top, outline)) {
       return std::nullopt;
     }
     for (uint32_t j = 0; j < rows; ++j) {
       const uint32_t* sample = enlarged.row(j);
       const uint32_t* cut_pixel = glass.row(j);
-      for (uint32_t i = 0; i < kept.width;) {
+      for (uint32_t i = 0; i < width;) {
         if (sample[i] == cut_pixel[i]) {
           ++i;
           continue;
         }
         const uint32_t first = i;
-        while (i < kept.width && sample[i] != cut_pixel[i]) ++i;
+        while (i < width && sample[i] != cut_pixel[i]) ++i;
         kept.edge_runs.push_back(KeptPanel::Run{top + j, first, i - first});
         kept.edge_pixels.insert(kept.edge_pixels.end(), cut_pixel + first, cut_pixel + i);
       }
@@ -416,10 +386,10 @@ struct RunInFrame {
 };
 
 RunInFrame run_in_frame(const KeptPanel& panel, const KeptPanel::Run& run, const ClipRect& inside) {
-  const int64_t row = int64_t{panel.y} + run.row;
+  const int64_t row = int64_t{panel.cut.y0} + run.row;
   if (row < inside.y0 || row >= inside.y1) return RunInFrame{};
-  return RunInFrame{row, std::max<int64_t>(int64_t{panel.x} + run.first, inside.x0),
-                    std::min<int64_t>(int64_t{panel.x} + run.first + run.count, inside.x1)};
+  return RunInFrame{row, std::max<int64_t>(int64_t{panel.cut.x0} + run.first, inside.x0),
+                    std::min<int64_t>(int64_t{panel.cut.x0} + run.first + run.count, inside.x1)};
 }
 
 }  // namespace
@@ -429,10 +399,8 @@ void composite_kept_panels(Pixmap& frame, std::span<const KeptPanel> panels, std
   for (const KeptPanel& panel : panels) {
     // The edge pixels are composited first, into a copy, while the frame still holds the background under them;
     // the enlarged glass then covers the cut, and the edge pixels go back over it.
-    const ClipRect inside{std::max(panel.x, 0), std::max(panel.y, 0),
-                          static_cast<int32_t>(std::min<int64_t>(int64_t{panel.x} + panel.width, frame.width())),
-                          static_cast<int32_t>(std::min<int64_t>(int64_t{panel.y} + panel.height, frame.height()))};
-    if (inside.x0 >= inside.x1 || inside.y0 >= inside.y1) continue;
+    const ClipRect inside = intersect(panel.cut, full_clip(frame));
+    if (inside.empty()) continue;
     edges.clear();
     size_t next = 0;
     for (const KeptPanel::Run& run : panel.edge_runs) {
@@ -441,14 +409,14 @@ void composite_kept_panels(Pixmap& frame, std::span<const KeptPanel> panels, std
         const uint32_t* under = frame.row(static_cast<uint32_t>(part.row)) + part.begin;
         const size_t at = edges.size();
         edges.insert(edges.end(), under, under + (part.end - part.begin));
-        blend_span_over(edges.data() + at, panel.edge_pixels.data() + next + (part.begin - panel.x - run.first),
+        blend_span_over(edges.data() + at, panel.edge_pixels.data() + next + (part.begin - panel.cut.x0 - run.first),
                         static_cast<size_t>(part.end - part.begin));
       }
       next += run.count;
     }
     const auto factor = static_cast<float>(REDUCTION);
-    for (const ClipRect& area : rects_around(inside, left_alone)) {
-      draw_image_scaled(panel.small, frame, static_cast<float>(panel.x), static_cast<float>(panel.y), factor, factor,
+    for (const ClipRect& area : minus(inside, left_alone)) {
+      draw_image_scaled(panel.small, frame, static_cast<float>(panel.cut.x0), static_cast<float>(panel.cut.y0), factor, factor,
                         1.0f, !panel.opaque_enough, area);
     }
     const uint32_t* composed = edges.data();

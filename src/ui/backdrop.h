@@ -49,10 +49,6 @@ float background_shift_px(float scale, float zoom_a, float zoom_b);
 bool backdrop_request_due(const std::optional<BackdropAsked>& last, double t, std::span<const PanelBackdrop> panels,
                           float scale);
 
-// The rectangles that make up `whole` less the union of `holes`: bands between the holes' top and bottom edges,
-// each cut into the runs of columns that no hole crossing the whole band covers.
-std::vector<ClipRect> rects_around(const ClipRect& whole, std::span<const ClipRect> holes);
-
 // Paints the whole target: the near-black ground, the hero layer at 55 % at the zoom of t, the overlay on top
 // (its top-left pixel at the target's). Neither layer may be the target itself. Pixels inside the `left_alone`
 // rectangles (where opaque glass will replace them) are not touched.
@@ -71,19 +67,16 @@ struct PanelImage {
 // The device rectangle a panel covers in a frame (edges floored and ceiled, cut at the frame) and its blur at
 // quarter size: the reduced image's size and the sigma it is blurred with. None when nothing of it lies inside.
 struct PanelCut {
-  int32_t left = 0;
-  int32_t top = 0;
-  int32_t right = 0;
-  int32_t bottom = 0;
+  IntRect rect;
   uint32_t small_width = 0;
   uint32_t small_height = 0;
   float sigma = 0.0f;
 };
 std::optional<PanelCut> panel_cut(uint32_t frame_width, uint32_t frame_height, float scale, const PanelBackdrop& panel);
 
-// The frame's pixels in columns left..right-1 and rows top..bottom-1 averaged over 4 x 4 blocks (edge blocks
-// average fewer pixels), rounded per channel.
-Pixmap reduce_quarter(const Pixmap& frame, int32_t left, int32_t top, int32_t right, int32_t bottom);
+// The frame's pixels inside `area` averaged over 4 x 4 blocks from its top-left corner (edge blocks average fewer
+// pixels), rounded per channel.
+Pixmap reduce_quarter(const Pixmap& frame, const IntRect& area);
 
 // The panel's glass: the frame behind it reduced to a quarter, blurred, enlarged back and cut to its rounded
 // rectangle with an anti-aliased edge. None for a panel wholly outside the frame or with corners not finite.
@@ -104,10 +97,7 @@ struct KeptPanel {
     uint32_t first = 0;  // first column, in the cut
     uint32_t count = 0;
   };
-  int32_t x = 0;  // device position of the cut's top-left pixel, as in PanelImage
-  int32_t y = 0;
-  uint32_t width = 0;  // the cut's size
-  uint32_t height = 0;
+  IntRect cut;  // the device pixels of the frame it covers (PanelImage's position and its image's size)
   Pixmap small;
   // Every alpha of the small image is 254 or more, so is every enlarged sample's, and the samples are written
   // rather than blended (source-over of such a sample is the sample).

@@ -227,7 +227,7 @@ bool glass_already_shown(const UiState& ui) {
 void compose_around_glass(UiState& ui, const BandFlags& flags, std::vector<DirtyRect>& dirty) {
   StageTimer timer(FrameStage::Copy);
   const DirtyRect whole = whole_canvas(ui);
-  for (const ClipRect& r : rects_around(ClipRect{0, 0, whole.w, whole.h}, ui.frame.glass_interiors))
+  for (const ClipRect& r : minus(ClipRect{0, 0, whole.w, whole.h}, ui.frame.glass_interiors))
     dirty.push_back(DirtyRect{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0});
   for (const auto& [flagged, band] : {std::pair{flags.header, HEADER_BAND},
                                       std::pair{flags.right_column, right_column_band(ui)},
