@@ -83,9 +83,9 @@ float moved_toward(float amount, float target, float step) {
 // ---- layers and rectangles ----
 
 void copy_rect(Pixmap& target, const Pixmap& source, const DirtyRect& r) {
-  for (int32_t y = r.y; y < r.y + r.h; ++y) {
+  for (int32_t y = r.y0; y < r.y1; ++y) {
     const uint32_t row = static_cast<uint32_t>(y);
-    std::copy_n(source.row(row) + r.x, r.w, target.row(row) + r.x);
+    std::copy_n(source.row(row) + r.x0, r.width(), target.row(row) + r.x0);
   }
 }
 
@@ -177,10 +177,10 @@ struct BandFlags {
 void blend_element_layer_within(Pixmap& target, const Canvas& layer, const DirtyRect& r) {
   const int64_t lx = round_to_i32(layer.origin_x * layer.scale);
   const int64_t ly = round_to_i32(layer.origin_y * layer.scale);
-  const int64_t x0 = std::max<int64_t>({r.x, lx, 0});
-  const int64_t x1 = std::min<int64_t>({int64_t{r.x} + r.w, lx + layer.pixmap.width(), target.width()});
-  const int64_t y0 = std::max<int64_t>({r.y, ly, 0});
-  const int64_t y1 = std::min<int64_t>({int64_t{r.y} + r.h, ly + layer.pixmap.height(), target.height()});
+  const int64_t x0 = std::max<int64_t>({r.x0, lx, 0});
+  const int64_t x1 = std::min<int64_t>({r.x1, lx + layer.pixmap.width(), target.width()});
+  const int64_t y0 = std::max<int64_t>({r.y0, ly, 0});
+  const int64_t y1 = std::min<int64_t>({r.y1, ly + layer.pixmap.height(), target.height()});
   if (x0 >= x1) return;
   for (int64_t y = y0; y < y1; ++y) {
     blend_span_over(target.row(static_cast<uint32_t>(y)) + x0,
@@ -191,7 +191,7 @@ void blend_element_layer_within(Pixmap& target, const Canvas& layer, const Dirty
 // The canvas inside r as a full frame paints it before the picture area: the background (glass included) with
 // the three element layers on it, in their order.
 void restore_from_background(UiState& ui, const DirtyRect& r) {
-  if (r.w <= 0 || r.h <= 0) return;
+  if (r.empty()) return;
   copy_rect(ui.canvas.pixmap, ui.frame.background, r);
   const ElementLayers& layers = ui.element_layers;
   for (const Canvas* layer : {&layers.header, &layers.right_column, &layers.footer})
@@ -223,18 +223,17 @@ bool glass_already_shown(const UiState& ui) {
 
 // A full frame for a new background whose glass the canvas already shows: only what lies around that glass is
 // restored, besides the flagged bands and the header strip (inside the header's glass, where the pulse is drawn
-// every frame). The rectangles restored are the frame's dirty ones.
+// every frame). Bands overlap what lies around the glass: the union is restored and presented, each pixel once.
 void compose_around_glass(UiState& ui, const BandFlags& flags, std::vector<DirtyRect>& dirty) {
   StageTimer timer(FrameStage::Copy);
-  const DirtyRect whole = whole_canvas(ui);
-  for (const ClipRect& r : minus(ClipRect{0, 0, whole.w, whole.h}, ui.frame.glass_interiors))
-    dirty.push_back(DirtyRect{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0});
+  std::vector<DirtyRect> restored = minus(whole_canvas(ui), ui.frame.glass_interiors);
   for (const auto& [flagged, band] : {std::pair{flags.header, HEADER_BAND},
                                       std::pair{flags.right_column, right_column_band(ui)},
                                       std::pair{flags.footer, FOOTER_BAND}}) {
-    if (flagged) dirty.push_back(device_rect(ui, band));
+    if (flagged) restored.push_back(device_rect(ui, band));
   }
-  dirty.push_back(device_rect(ui, header_strip(ui)));
+  restored.push_back(device_rect(ui, header_strip(ui)));
+  dirty = merged(restored);
   for (const DirtyRect& r : dirty) restore_from_background(ui, r);
   ui.frame.background_fresh = false;
 }
@@ -246,7 +245,7 @@ void recompose_flagged_bands(UiState& ui, const BandFlags& flags, std::vector<Di
                                       std::pair{flags.footer, FOOTER_BAND}}) {
     if (!flagged) continue;
     const DirtyRect r = device_rect(ui, band);
-    if (r.w <= 0 || r.h <= 0) continue;
+    if (r.empty()) continue;
     restore_from_background(ui, r);
     dirty.push_back(r);
   }
@@ -322,20 +321,10 @@ RectF header_strip(const UiState& ui) {
 }
 
 DirtyRect device_rect(const UiState& ui, const RectF& rect) {
-  const float s = ui.scale;
-  const auto w = static_cast<int32_t>(ui.canvas.pixmap.width());
-  const auto h = static_cast<int32_t>(ui.canvas.pixmap.height());
-  const int32_t left = std::clamp(saturating_i32(std::floor(rect.x * s)), 0, w);
-  const int32_t top = std::clamp(saturating_i32(std::floor(rect.y * s)), 0, h);
-  const int32_t right = std::clamp(saturating_i32(std::ceil((rect.x + rect.w) * s)), left, w);
-  const int32_t bottom = std::clamp(saturating_i32(std::ceil((rect.y + rect.h) * s)), top, h);
-  return DirtyRect{left, top, right - left, bottom - top};
+  return intersect(enclosing(rect, ui.scale), whole_canvas(ui));
 }
 
-DirtyRect whole_canvas(const UiState& ui) {
-  return DirtyRect{0, 0, static_cast<int32_t>(ui.canvas.pixmap.width()),
-                   static_cast<int32_t>(ui.canvas.pixmap.height())};
-}
+DirtyRect whole_canvas(const UiState& ui) { return full_clip(ui.canvas.pixmap); }
 
 float intro_ramp(double intro_elapsed, double delay, double duration) {
   return css_ease(static_cast<float>(std::clamp((intro_elapsed - delay) / duration, 0.0, 1.0)));

@@ -7,19 +7,13 @@
 #include <vector>
 
 #include "gfx/geometry.h"
+#include "gfx/int_rect.h"
 #include "ui/ui_state.h"
 
 namespace qo {
 
-// A changed rectangle of the canvas in device pixels, clamped to it.
-struct DirtyRect {
-  int32_t x = 0;
-  int32_t y = 0;
-  int32_t w = 0;
-  int32_t h = 0;
-
-  bool operator==(const DirtyRect&) const = default;
-};
+// A changed rectangle of the canvas in device pixels (x1 and y1 exclusive), clamped to it.
+using DirtyRect = IntRect;
 
 // Intro time from which the backdrop worker paints the background.
 inline constexpr double WORKER_START_INTRO_SECS = 0.95;

@@ -14,7 +14,7 @@ namespace {
 std::vector<PixelRect> pixel_rects(const std::vector<DirtyRect>& dirty) {
     std::vector<PixelRect> rects;
     rects.reserve(dirty.size());
-    for (const DirtyRect& r : dirty) rects.push_back(PixelRect{r.x, r.y, r.w, r.h});
+    for (const DirtyRect& r : dirty) rects.push_back(PixelRect{r.x0, r.y0, r.width(), r.height()});
     return rects;
 }
 

@@ -156,7 +156,7 @@ TEST(FrameRectangles, PictureAreaAtScaleOneAndAHalf) {
   frame_at(ui, 10.0);
   const Rects rects = frame_at(ui, 10.05);
   ASSERT_EQ(rects.size(), 2u);
-  EXPECT_EQ(rects[0], (DirtyRect{0, 87, 990, 717}));  // x 0..990, y 87..804
+  EXPECT_EQ(rects[0], (DirtyRect{0, 87, 990, 804}));  // x 0..990, y 87..804
   EXPECT_EQ(rects[1], device_rect(ui, header_strip(ui)));
 }
 
@@ -167,8 +167,8 @@ TEST(FrameRectangles, DeviceRectanglesAreFlooredCeiledAndClamped) {
     DirtyRect device;
   };
   const Case cases[] = {
-      {{0.0f, 58.0f, 660.0f, 478.0f}, {0, 72, 825, 598}},       // 72.5 floored, 670 ceiled
-      {{1090.0f, 650.0f, 40.0f, 40.0f}, {1362, 812, 13, 13}},  // cut at the canvas
+      {{0.0f, 58.0f, 660.0f, 478.0f}, {0, 72, 825, 670}},         // 72.5 floored, 670 ceiled
+      {{1090.0f, 650.0f, 40.0f, 40.0f}, {1362, 812, 1375, 825}},  // cut at the canvas
       {{-10.0f, -10.0f, 5.0f, 5.0f}, {0, 0, 0, 0}},            // wholly outside
   };
   for (const Case& c : cases) EXPECT_EQ(device_rect(ui, c.logical), c.device);
@@ -183,9 +183,7 @@ size_t differing_pixels(const Pixmap& a, const Pixmap& b) {
   return count;
 }
 
-bool inside(const DirtyRect& r, uint32_t x, uint32_t y) {
-  return int64_t{x} >= r.x && int64_t{x} < int64_t{r.x} + r.w && int64_t{y} >= r.y && int64_t{y} < int64_t{r.y} + r.h;
-}
+bool inside(const DirtyRect& r, uint32_t x, uint32_t y) { return r.contains(x, y); }
 
 // What a full frame paints before the picture stage: the background with the three element layers on it.
 Pixmap background_and_elements(const UiState& ui) {
