@@ -56,10 +56,8 @@ BenchFigures measure_frames(UiState& ui, float scale, double init_ms) {
     step_animation_clock(ui);
     const std::vector<DirtyRect> rects = render_frame(ui);
     if (rects.size() == 1 && rects.front().width() >= canvas_width) ++figures.complete_frames;
-    std::vector<PixelRect> shown;
-    for (const DirtyRect& r : rects) shown.push_back(PixelRect{r.x0, r.y0, r.width(), r.height()});
     copy_rects_opaque(PixelSource{canvas.pixels().data(), canvas_width, canvas_height, canvas_width}, back_buffer,
-                      shown);
+                      rects);
     figures.frame_ms.push_back(milliseconds_since(f0));
   }
   return figures;
