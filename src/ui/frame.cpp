@@ -1,7 +1,25 @@
+// The frame path rests on these invariants; each names the test that guards it.
+//  1. A partial frame leaves the canvas equal to a full frame painted at the same clock
+//     (PartialFrames.ShowWhatAFullFrameShowsAndPresentEveryChange, at five scales, dialog and intro included).
+//  2. Every pixel a frame changes lies inside the rectangles it returns, so nothing stays stale on screen (the same
+//     test, through the presented screen of tests/ui/presented_screen.h).
+//  3. The picture stage draws nothing outside the picture area, whatever the pictures and texts
+//     (PictureStage.StaysInsideThePictureAreaWhateverTheLogo).
+//  4. Bands, element layers and glass derive from one table (screen_geometry.h); the picture area lies outside every
+//     glass panel and the pulse inside the header strip (static_asserts there; in debug builds the device glass
+//     interiors are checked against the picture area beside compose_around_glass).
+//  5. Every reply is the whole background with its glass, bit for bit, whether its frame was painted afresh or
+//     reused (BackdropRenderer.KeptGlassOverASpareFrameGivesWhatTheWholeBackgroundGives); so inside a glass
+//     interior two replies naming the same glass agree, and a frame around that glass restores only what lies
+//     outside it (invariant 1's test takes such replies).
+//  6. A full frame returns the whole canvas as one rectangle; a partial one its flagged bands in header, right
+//     column, footer order, then the picture area and the header strip (FrameRectangles.*). A frame around the
+//     glass returns the union of what it restored as disjoint rectangles (IntRect.MergedHoldsTheUnionOnceEachPixel).
 #include "ui/frame.h"
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <utility>
 
@@ -221,10 +239,19 @@ bool glass_already_shown(const UiState& ui) {
   return !ui.force_full_redraw && frame.background_glass != 0 && frame.background_glass == frame.canvas_glass;
 }
 
+// Nothing of the glass interiors (where the canvas keeps what it showed) lies in the picture area, which is drawn
+// anew every frame: the device form of what screen_geometry.h asserts of the logical table.
+[[maybe_unused]] bool picture_area_outside_glass(const UiState& ui) {
+  return std::ranges::all_of(ui.frame.glass_interiors, [&](const ClipRect& interior) {
+    return intersect(interior, ui.layers.picture_area.clip).empty();
+  });
+}
+
 // A full frame for a new background whose glass the canvas already shows: only what lies around that glass is
 // restored, besides the flagged bands and the header strip (inside the header's glass, where the pulse is drawn
 // every frame). Bands overlap what lies around the glass: the union is restored and presented, each pixel once.
 void compose_around_glass(UiState& ui, const BandFlags& flags, std::vector<DirtyRect>& dirty) {
+  assert(picture_area_outside_glass(ui));
   StageTimer timer(FrameStage::Copy);
   std::vector<DirtyRect> restored = minus(whole_canvas(ui), ui.frame.glass_interiors);
   for (const auto& [flagged, band] : {std::pair{flags.header, HEADER_BAND},
