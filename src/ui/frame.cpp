@@ -67,9 +67,18 @@ float hover_target(const UiState& ui, const Hover& key) {
       return key.index == hovered.index && header_link_clickable(ui, key.index) ? 1.0f : 0.0f;
     case HIT_PLAY:
       return ui.play_armed ? 1.0f : 0.0f;
-    default:
-      return key.kind > HIT_DIALOG_OPTION ? 1.0f : 0.0f;
+    case HIT_SOUND_SWITCH:
+    case HIT_MUSIC_SWITCH:
+    case HIT_VOLUME_SLIDER:
+    case HIT_DIALOG_CANCEL:
+    case HIT_DIALOG_SAVE:
+      return 1.0f;
+    case HIT_NONE:
+    case HIT_DIALOG_OUTSIDE:
+    case HIT_DIALOG_PANEL:
+      return 0.0f;
   }
+  return 0.0f;  // not a kind of the enumeration
 }
 
 void flag_band_of(UiState& ui, HitKind kind) {
@@ -88,8 +97,18 @@ void flag_band_of(UiState& ui, HitKind kind) {
     case HIT_PLAY:
       ui.redraw_needed = true;
       break;
-    default:
-      break;  // the dialog's kinds belong to no band
+    case HIT_NONE:
+    case HIT_DIALOG_OUTSIDE:
+    case HIT_DIALOG_PANEL:
+    case HIT_DIALOG_CLOSE:
+    case HIT_DIALOG_ROW:
+    case HIT_DIALOG_OPTION:
+    case HIT_SOUND_SWITCH:
+    case HIT_MUSIC_SWITCH:
+    case HIT_VOLUME_SLIDER:
+    case HIT_DIALOG_CANCEL:
+    case HIT_DIALOG_SAVE:
+      break;  // no region of a band: the dialog's kinds, and none
   }
 }
 

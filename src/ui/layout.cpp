@@ -358,7 +358,6 @@ void relayout_texts(UiState& ui) {
   remake_layer_over(layers.header, HEADER_AREA.rect(), s);
   remake_layer_over(layers.right_column, RIGHT_COLUMN_AREA.rect_with_height(ui.layout.right_column_height), s);
   remake_layer_over(layers.footer, FOOTER_AREA.rect(), s);
-  layers.stamp = -100.0;
   layers.header_stale = true;
   layers.right_column_stale = true;
   ui.redraw_needed = true;

@@ -96,7 +96,7 @@ void show_first_frame(LauncherApp& app, SdlWindow& window) {
     window.raise();
     const auto borrow = AppBorrow::take(&app);
     app.present_enabled = true;
-    if (app.ui.intro_start > 1e8) app.ui.intro_start = app.ui.ui_clock;
+    if (intro_not_started(app.ui)) app.ui.intro_start = app.ui.ui_clock;
     start_reporting_threads(app);
     start_update_job(app);
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <set>
 #include <vector>
+#include <utility>
 
 #include "config/default_launcher_config.h"
 #include "gfx/image_codec.h"
@@ -328,7 +329,7 @@ TEST(HoverFades, MoveToTheirTargetSetTheirBandOnceAndStayThere) {
       {{HIT_HEADER_LINK, 9}, false, 0.0f, nullptr},     // no such item
   };
   for (const FadeCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << "kind " << c.hovered.kind << " index " << c.hovered.index);
+    SCOPED_TRACE(testing::Message() << "kind " << std::to_underlying(c.hovered.kind) << " index " << c.hovered.index);
     UiState ui = content_ui();
     ui.play_armed = c.armed;
     ui.hover = c.hovered;
@@ -475,7 +476,7 @@ TEST(FrameHostileTexts, MegabyteTextsDrawWithinTheSpriteBoundThroughHoverFades) 
       {1.0f, {{"Site", "https://a.example"}}, {}, {{label_3m, value_3m}}, {HIT_HEADER_LINK, 0}},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(testing::Message() << "scale " << row.scale << " hovering kind " << row.hovered.kind);
+    SCOPED_TRACE(testing::Message() << "scale " << row.scale << " hovering kind " << std::to_underlying(row.hovered.kind));
     UiState ui = content_ui(row.scale);
     const LauncherConfig config = default_launcher_config(Endpoints{"https://site.example", "https://update.example"});
     set_launcher_content(ui, row.links.empty() ? *config.links : row.links, row.news.empty() ? *config.news : row.news,
