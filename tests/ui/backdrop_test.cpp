@@ -1,4 +1,6 @@
 #include "ui/backdrop.h"
+#include "ui/backdrop_worker.h"
+#include "ui/glass_panels.h"
 
 #include <gtest/gtest.h>
 
