@@ -45,9 +45,9 @@ std::vector<PanelImage> draw_panels(const Pixmap& frame, float scale, std::span<
 // Composites the panel images source-over onto the frame in order, each clipped to it.
 void composite_panels(Pixmap& frame, std::span<const PanelImage> images);
 
-// A panel's glass as the worker keeps it between redraws: the blurred quarter-size image, enlarged again each time
-// it is composited (at scale 2 the four panels' glass is 5.5 MB enlarged, 0.35 MB small), and the few pixels the
-// rounded cut changed (corners and anti-aliased edges), kept as they are, in runs along rows.
+// A panel's glass as the worker keeps it between redraws: the blurred quarter-size image (a sixteenth of the
+// enlarged glass), enlarged again each time it is composited, and the few pixels the rounded cut changed (corners
+// and anti-aliased edges), kept as they are, in runs along rows.
 struct KeptPanel {
   struct Run {
     uint32_t row = 0;    // in the cut
