@@ -106,6 +106,11 @@ bool metadata_readable(const fs::path& path) {
     return !ec && fs::exists(status);
 }
 
+bool is_regular_file_itself(const fs::path& path) {
+    std::error_code ec;
+    return fs::symlink_status(path, ec).type() == fs::file_type::regular;
+}
+
 // The game executable arrives as plain bytes; it must stay startable from the release folder.
 bool is_game_executable(std::string_view list_path) { return ascii_iequals(list_path, "Main.exe"); }
 
@@ -131,8 +136,9 @@ std::expected<Placement, std::string> place_user_file(const PlacePhase& phase, c
     // The player's own copy is never replaced or checked.
     if (metadata_readable(target)) return Placement::done;
     fs::path source = release_path_to_pathbuf(phase.active_folder, entry.path);
-    if (auto inside = ensure_inside_root(phase.root, source); !inside) return std::unexpected(inside.error());
-    if (metadata_readable(source) && copy_file_replacing(source, target)) return Placement::done;
+    if (auto inside = ensure_way_inside_root(phase.root, source); !inside) return std::unexpected(inside.error());
+    // Only a plain file carries over: a link is not followed out of the game folder, a FIFO is not waited on.
+    if (is_regular_file_itself(source) && copy_file_replacing(source, target)) return Placement::done;
     return Placement::needs_download;
 }
 
@@ -143,22 +149,26 @@ Placement reuse_previous_file(const PlacePhase& phase, const ReleaseEntry& entry
     if (previous.sha256 != entry.sha256 || previous.size != entry.size) return Placement::needs_download;
     fs::path source = release_path_to_pathbuf(phase.active_folder, entry.path);
     if (normalize_path_for_compare(source) == normalize_path_for_compare(target)) return Placement::needs_download;
-    if (!metadata_readable(source)) return Placement::needs_download;
+    if (!is_regular_file_itself(source)) return Placement::needs_download;
     (void)remove_file(target);
     if (!hard_link(source, target) && !copy_file_replacing(source, target)) return Placement::needs_download;
     return file_matches_entry(target, entry) ? settled(entry, target) : Placement::needs_download;
 }
 
-// Settles one entry; an error text fails the phase.
+// Settles one entry; an error text fails the phase. A link on the way to the file (a folder of the game folder
+// or of the release) fails it; whatever stands at the file's own place is the file, repaired when it is not a
+// plain file with the listed bytes.
 std::expected<Placement, std::string> place_entry(const PlacePhase& phase, const ReleaseEntry& entry) {
     fs::path target = release_path_to_pathbuf(phase.target_folder, entry.path);
-    if (auto inside = ensure_inside_root(phase.root, target); !inside) return std::unexpected(inside.error());
+    if (auto inside = ensure_way_inside_root(phase.root, target); !inside) return std::unexpected(inside.error());
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
     if (ec) return std::unexpected(os_error_text(ec.value()));
 
     if (is_user_file_path(entry.path)) return place_user_file(phase, entry, target);
     if (file_matches_entry(target, entry)) return settled(entry, target);
+    // A link, folder or FIFO in the file's place goes first: no link, copy or download lands on or through it.
+    if (auto cleared = clear_place_of_file(target); !cleared) return std::unexpected(cleared.error());
     return reuse_previous_file(phase, entry, target);
 }
 
@@ -280,6 +290,13 @@ private:
 };
 
 }  // namespace
+
+bool file_has_entry_shape(const fs::path& path, const ReleaseEntry& entry) {
+    std::error_code ec;
+    if (!is_regular_file_itself(path)) return false;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    return !ec && size == entry.size;
+}
 
 bool file_matches_entry(const fs::path& path, const ReleaseEntry& entry) {
     // Links are not followed, and the hash reads no more than the entry's size from the file that was checked.

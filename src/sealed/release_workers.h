@@ -59,6 +59,9 @@ struct DownloadPhase {
     Sleeper sleep;  // empty: really sleep
 };
 
+// The path, not followed, is a regular file of the entry's size: what can be told without reading it.
+bool file_has_entry_shape(const std::filesystem::path& path, const ReleaseEntry& entry);
+
 // The path, read without following links, is a plain file of the entry's size and SHA-256.
 bool file_matches_entry(const std::filesystem::path& path, const ReleaseEntry& entry);
 

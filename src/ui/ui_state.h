@@ -28,6 +28,7 @@
 #include "text/font.h"
 #include "ui/clock.h"
 #include "ui/layout_types.h"
+#include "ui/picture_source.h"
 #include "ui/screen_geometry.h"
 #include "ui/sprite_cache.h"
 #include "util/bounded_channel.h"
@@ -217,38 +218,16 @@ struct SettingsDialogState {
 };
 
 // --- group 9: images and layers ---------------------------------------------------------------------------------
-// A picture file's bytes: an override read from disk is held here; a built-in picture is only pointed at, since
-// it lies in the program's own image for the process's life (a copy would hold its bytes twice).
-class PictureFile {
- public:
-  PictureFile() = default;
-  static PictureFile held(std::vector<uint8_t> bytes) {
-    PictureFile file;
-    file.held_ = std::move(bytes);
-    return file;
-  }
-  static PictureFile built_in(std::span<const uint8_t> bytes) {
-    PictureFile file;
-    file.built_in_ = bytes;
-    return file;
-  }
-
-  std::span<const uint8_t> bytes() const { return held_.empty() ? built_in_ : std::span<const uint8_t>(held_); }
-  operator std::span<const uint8_t>() const { return bytes(); }  // NOLINT(google-explicit-constructor): a view
-  bool operator==(const PictureFile& other) const { return std::ranges::equal(bytes(), other.bytes()); }
-
- private:
-  std::vector<uint8_t> held_;
-  std::span<const uint8_t> built_in_;
-};
-
-// The pictures (built-in or overridden); never changed after construction. Each is kept as its file's bytes:
-// decoded, the hero is several times the window and the logo and crest several times their layers, and only the
-// scaled layers are drawn, so the pictures are decoded again each time the layers are rebuilt.
+// The pictures (built-in or overridden), each kept as where it is read from: decoded, the hero is several times
+// the window and the logo and crest several times their layers, an override's file is up to 32 MiB, and only the
+// scaled layers are drawn. The pictures are read and decoded again each time the layers are rebuilt.
 struct SourceImages {
-  PictureFile hero_file;
-  PictureFile logo_file;
-  PictureFile crest_file;
+  PictureSource hero;
+  PictureSource logo;
+  PictureSource crest;
+  // The crest fitted for the window's icon (at most 256 x 256), made with the state from the crest decoded for
+  // the first layers; the window takes it when it opens.
+  Pixmap window_icon;
 };
 
 // One stroked outline of the rune ornament, in its 520 x 520 unit box.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <variant>
 
 #include "events/remote_config_thread.h"
@@ -52,7 +53,7 @@ WindowIcon crest_icon(const Pixmap& crest) {
 
 std::expected<std::unique_ptr<SdlWindow>, std::string> open_window(LauncherApp& app) {
     LauncherApp* record = &app;
-    const Pixmap crest = decode_window_icon_picture(app.ui.images.crest_file);  // the window keeps its own copy
+    const Pixmap crest = std::exchange(app.ui.images.window_icon, Pixmap());  // the window keeps its own copy
     return SdlWindow::create(WindowSpec{
         .title = window_title(app.config),
         .class_name = WINDOW_CLASS_NAME,
@@ -186,6 +187,12 @@ int run_main_window(const std::filesystem::path& base_folder, bool skip_self_upd
     });
     const VideoStart video;
     std::unique_ptr<LauncherApp> app = building.get();
+    // No display to show the window on: the launcher says which one it looked for and ends, rather than running
+    // unseen with the single-instance lock.
+    if (!video.result()) {
+        std::fprintf(stderr, "%s\n", video.result().error().c_str());
+        return 1;
+    }
 
     auto created = open_window(*app);
     if (!created) {

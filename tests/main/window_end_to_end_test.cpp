@@ -700,5 +700,42 @@ TEST_F(LauncherEndToEndXvfb, ScreenshotMatchesTheHeadlessCaptureInTheStaticAreas
     }
 }
 
+// A server name far beyond what one command-line argument holds (remote content can be anything) still gives a
+// box for a Play that cannot start the game, while the window goes on painting. Killing the launcher outright
+// takes its box away, and the next start finds the single-instance lock free and shows its window.
+TEST_F(LauncherEndToEndXvfb, AHugeServerNameShowsItsBoxAndAKilledLauncherTakesItAway) {
+    constexpr auto kHangGuard = 60s;
+    ASSERT_NO_FATAL_FAILURE(open_display());
+    if (IsSkipped()) return;
+    test::write_file(game_ / "Data" / "Launcher" / "launcher.json",
+                     R"({"ServerName": ")" + std::string(140'000, 'S') + R"("})");
+    const Controls controls = controls_from_layout(game_.path());
+    test::ChildProcess& launcher = start_launcher();
+    const auto window = wait_for_window(kHangGuard);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(eventually([&] { return fs::exists(game_ / "active-release"); }, kHangGuard));
+    fs::remove(assets_index_path(release_folder()));
+
+    const auto box = play_until_a_box_shows(*window, controls);
+    ASSERT_TRUE(box) << launcher_output(0).substr(0, 2000);
+    const auto first = screenshot(*window);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(eventually([&] {
+        const auto later = screenshot(*window);
+        return later && later->rgb != first->rgb;
+    }, kHangGuard)) << "the window stopped painting while the box was up";
+
+    launcher.kill_now();
+    EXPECT_TRUE(launcher.wait_for_exit(kHangGuard).has_value());
+    const auto gone = [&](Window w) {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(x_, w, &attributes) == 0;
+    };
+    EXPECT_TRUE(eventually([&] { return gone(*box); }, kHangGuard)) << "the box outlived the launcher";
+    ASSERT_TRUE(eventually([&] { return gone(*window); }, kHangGuard));
+    start_launcher();
+    EXPECT_TRUE(wait_for_window(kHangGuard)) << "the next start found the single-instance lock held";
+}
+
 }  // namespace
 }  // namespace qo
