@@ -89,10 +89,10 @@ SDL_Rect usable_bounds(SDL_Window* window) {
 
 }  // namespace
 
-PixelRect centred_in(PixelRect usable, int width, int height) {
-    const int x = usable.x + (usable.w - width) / 2;
-    const int y = usable.y + (usable.h - height) / 2;
-    return PixelRect{std::max(x, usable.x), std::max(y, usable.y), width, height};
+IntRect centred_in(const IntRect& usable, int width, int height) {
+    const int x = usable.x0 + (usable.width() - width) / 2;
+    const int y = usable.y0 + (usable.height() - height) / 2;
+    return IntRect::at(std::max(x, usable.x0), std::max(y, usable.y0), width, height);
 }
 
 double display_scale() {
@@ -109,13 +109,9 @@ std::expected<std::unique_ptr<SdlWindow>, std::string> SdlWindow::create(const W
     // Started ahead (VideoStart), this only shares that start; otherwise a display that does not answer fails at once.
     if (auto started = start_video(std::chrono::milliseconds(0)); !started) return std::unexpected(started.error());
     self->video_started_ = true;
-    const PixelRect place = centred_in(
-        [] {
-            const SDL_Rect b = usable_bounds(nullptr);
-            return PixelRect{b.x, b.y, b.w, b.h};
-        }(),
-        spec.width, spec.height);
-    self->window_ = SDL_CreateWindow(spec.title.c_str(), place.x, place.y, spec.width, spec.height,
+    const SDL_Rect b = usable_bounds(nullptr);
+    const IntRect place = centred_in(IntRect::at(b.x, b.y, b.w, b.h), spec.width, spec.height);
+    self->window_ = SDL_CreateWindow(spec.title.c_str(), place.x0, place.y0, spec.width, spec.height,
                                      SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
     if (!self->window_) return std::unexpected(std::string("não foi possível criar a janela: ") + SDL_GetError());
     self->id_ = SDL_GetWindowID(self->window_);
@@ -342,7 +338,7 @@ std::optional<WindowMessage> SdlWindow::translate_timer(std::uint32_t token) con
 
 // ---- effects ----
 
-void SdlWindow::draw_to_back_buffer(PixelSource frame, std::span<const PixelRect> rects) {
+void SdlWindow::draw_to_back_buffer(PixelSource frame, std::span<const IntRect> rects) {
     if (!window_) return;
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) return;
@@ -354,14 +350,15 @@ void SdlWindow::draw_to_back_buffer(PixelSource frame, std::span<const PixelRect
                           rects);
     } else {
         // Another pixel layout (a display of another depth): let SDL convert, rectangle by rectangle.
-        for (const PixelRect& rect : rects) {
-            const PixelRect r = clip_rect(rect, std::min(frame.width, surface->w), std::min(frame.height, surface->h));
-            if (r.w == 0) continue;
-            const std::uint32_t* from = frame.words + static_cast<std::ptrdiff_t>(r.y) * frame.stride + r.x;
-            auto* to = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(r.y) * surface->pitch +
-                       r.x * surface->format->BytesPerPixel;
-            SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888, from, frame.stride * 4, surface->format->format, to,
-                              surface->pitch);
+        const IntRect both = IntRect::at(0, 0, std::min(frame.width, surface->w), std::min(frame.height, surface->h));
+        for (const IntRect& rect : rects) {
+            const IntRect r = intersect(rect, both);
+            if (r.empty()) continue;
+            const std::uint32_t* from = frame.words + static_cast<std::ptrdiff_t>(r.y0) * frame.stride + r.x0;
+            auto* to = static_cast<std::uint8_t*>(surface->pixels) +
+                       static_cast<std::ptrdiff_t>(r.y0) * surface->pitch + r.x0 * surface->format->BytesPerPixel;
+            SDL_ConvertPixels(r.width(), r.height(), SDL_PIXELFORMAT_RGB888, from, frame.stride * 4,
+                              surface->format->format, to, surface->pitch);
         }
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
@@ -377,15 +374,14 @@ std::optional<BackBufferMemory> SdlWindow::back_buffer_memory() {
     return BackBufferMemory{static_cast<std::uint32_t*>(surface->pixels), surface->w, surface->h, surface_generation_};
 }
 
-void SdlWindow::present(std::span<const PixelRect> rects) {
+void SdlWindow::present(std::span<const IntRect> rects) {
     if (!window_ || rects.empty()) return;
-    const int w = width();
-    const int h = height();
+    const IntRect window_area = IntRect::at(0, 0, width(), height());
     std::vector<SDL_Rect> shown;
     shown.reserve(rects.size());
-    for (const PixelRect& rect : rects) {
-        const PixelRect r = clip_rect(rect, w, h);
-        if (r.w > 0) shown.push_back(SDL_Rect{r.x, r.y, r.w, r.h});
+    for (const IntRect& rect : rects) {
+        const IntRect r = intersect(rect, window_area);
+        if (!r.empty()) shown.push_back(SDL_Rect{r.x0, r.y0, r.width(), r.height()});
     }
     if (!shown.empty()) SDL_UpdateWindowSurfaceRects(window_, shown.data(), static_cast<int>(shown.size()));
 }
@@ -401,8 +397,8 @@ void SdlWindow::set_title(std::string_view title) {
 void SdlWindow::set_size(int width, int height) {
     if (!window_) return;
     const SDL_Rect b = usable_bounds(window_);
-    const PixelRect place = centred_in(PixelRect{b.x, b.y, b.w, b.h}, width, height);
-    SDL_SetWindowPosition(window_, place.x, place.y);
+    const IntRect place = centred_in(IntRect::at(b.x, b.y, b.w, b.h), width, height);
+    SDL_SetWindowPosition(window_, place.x0, place.y0);
     SDL_SetWindowSize(window_, width, height);
     surface_resized_ = true;
 }

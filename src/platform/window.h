@@ -45,7 +45,7 @@ struct WindowSpec {
 };
 
 // Where a window of this size goes in the usable area: centred, but never left of or above its corner.
-PixelRect centred_in(PixelRect usable, int width, int height);
+IntRect centred_in(const IntRect& usable, int width, int height);
 
 // The display's scale: Xft.dpi / 96 when running on X11 and the X resources give it, else 1.0; clamped to
 // kSmallestDisplayScale..kLargestDisplayScale (display_scale.h).
@@ -87,9 +87,9 @@ public:
     // Blocks until the next message.
     WindowMessage wait_message();
 
-    void draw_to_back_buffer(PixelSource frame, std::span<const PixelRect> rects) override;
+    void draw_to_back_buffer(PixelSource frame, std::span<const IntRect> rects) override;
     std::optional<BackBufferMemory> back_buffer_memory() override;
-    void present(std::span<const PixelRect> rects) override;
+    void present(std::span<const IntRect> rects) override;
     void repaint() override;
     void set_title(std::string_view title) override;
     void set_size(int width, int height) override;

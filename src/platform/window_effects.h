@@ -29,11 +29,11 @@ public:
 
     // Copies the rectangles of a frame into the back buffer without showing them yet; a frame painted in the
     // back buffer's own memory is already there.
-    virtual void draw_to_back_buffer(PixelSource frame, std::span<const PixelRect> rects) = 0;
+    virtual void draw_to_back_buffer(PixelSource frame, std::span<const IntRect> rects) = 0;
     // The back buffer's memory for painting frames straight into it; nothing when frames must be copied.
     virtual std::optional<BackBufferMemory> back_buffer_memory() { return std::nullopt; }
     // Shows these rectangles of the back buffer on screen.
-    virtual void present(std::span<const PixelRect> rects) = 0;
+    virtual void present(std::span<const IntRect> rects) = 0;
     // Shows the whole back buffer again (after the window was uncovered).
     virtual void repaint() = 0;
 

@@ -122,11 +122,7 @@ Canvas build_glow_dot(float scale) {
 }
 
 PictureArea build_picture_area(float scale) {
-  const RectF& a = PICTURE_AREA;
-  PictureArea area;
-  area.clip = ClipRect{saturating_i32(std::floor(a.x * scale)), saturating_i32(std::floor(a.y * scale)),
-                       saturating_i32(std::ceil((a.x + a.w) * scale)), saturating_i32(std::ceil((a.y + a.h) * scale))};
-  return area;
+  return PictureArea{enclosing(PICTURE_AREA, scale)};
 }
 
 // A decoded picture, or a transparent 16 x 16 square in place of one that did not decode.
@@ -151,12 +147,10 @@ struct AlignedLayerShape {
 };
 
 AlignedLayerShape aligned_layer_shape(float x, float y, float w, float h, float scale) {
-  const float left = std::floor(x * scale);
-  const float top = std::floor(y * scale);
-  const float right = std::ceil((x + w) * scale);
-  const float bottom = std::ceil((y + h) * scale);
-  return AlignedLayerShape{std::max<uint32_t>(saturating_u32(right - left), 1),
-                           std::max<uint32_t>(saturating_u32(bottom - top), 1), left / scale, top / scale};
+  const IntRect device = enclosing(RectF{x, y, w, h}, scale);
+  return AlignedLayerShape{static_cast<uint32_t>(std::max(device.width(), 1)),
+                           static_cast<uint32_t>(std::max(device.height(), 1)), static_cast<float>(device.x0) / scale,
+                           static_cast<float>(device.y0) / scale};
 }
 
 // The image drawn k/4 device pixel lower into a transparent pixmap one row taller.

@@ -13,9 +13,6 @@
 
 namespace qo {
 
-// The area over the hero picture where the sparks, the rune, the logo and the countdown move (logical px).
-inline constexpr RectF PICTURE_AREA{0.0f, 58.0f, 660.0f, 478.0f};
-
 // Extra zoom the hero layer is made with, so the background's slow zoom never uncovers an edge.
 inline constexpr float HERO_ZOOM_RESERVE = 1.08f;
 

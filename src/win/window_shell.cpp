@@ -97,7 +97,7 @@ void show_first_frame(LauncherApp& app, SdlWindow& window) {
     window.raise();
     const auto borrow = AppBorrow::take(&app);
     app.present_enabled = true;
-    if (app.ui.intro_start > 1e8) app.ui.intro_start = app.ui.ui_clock;
+    if (intro_not_started(app.ui)) app.ui.intro_start = app.ui.ui_clock;
     start_reporting_threads(app);
     start_update_job(app);
 }
@@ -109,8 +109,8 @@ void show_first_frame(LauncherApp& app, SdlWindow& window) {
 // dialog's opening (the blur of its backdrop) and its close (its snapshot, blurred backdrop and layer, each the
 // canvas's size), and the end of an update job (what its threads freed: transfer buffers, TLS contexts), once the
 // frame that shows its outcome has repainted the footer. After the opening, the dialog's close and a job's end the
-// cached shadows are packed as well: the dialog's two large ones are not drawn again until it opens again (14 of
-// 15 MB at scale 2 saved), and the play button's until its band is repainted.
+// cached shadows are packed as well: the dialog's two large ones are not drawn again until it opens again, and the
+// play button's until its band is repainted.
 class MemorySettler {
  public:
     void after_frame(const LauncherApp& app) {

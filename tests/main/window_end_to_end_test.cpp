@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <utility>
 
 #include "gfx/image_codec.h"
 #include "main/tool_render_sample.h"
@@ -63,7 +64,7 @@ Point centre_of(const std::vector<HitRegion>& regions, HitKind kind, std::uint32
     for (const HitRegion& r : regions) {
         if (r.kind == kind && r.index == index) return {(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2};
     }
-    ADD_FAILURE() << "no hit region of kind " << kind << " and index " << index;
+    ADD_FAILURE() << "no hit region of kind " << std::to_underlying(kind) << " and index " << index;
     return {};
 }
 

@@ -14,9 +14,8 @@ struct Edges {
 };
 
 Edges clamped(const DirtyRect& r, uint32_t width, uint32_t height) {
-  return Edges{std::clamp<int64_t>(r.x, 0, width), std::clamp<int64_t>(r.y, 0, height),
-               std::clamp<int64_t>(int64_t{r.x} + r.w, 0, width),
-               std::clamp<int64_t>(int64_t{r.y} + r.h, 0, height)};
+  return Edges{std::clamp<int64_t>(r.x0, 0, width), std::clamp<int64_t>(r.y0, 0, height),
+               std::clamp<int64_t>(r.x1, 0, width), std::clamp<int64_t>(r.y1, 0, height)};
 }
 
 void copy_presented(Pixmap& shown, const Pixmap& canvas, std::span<const DirtyRect> rects) {

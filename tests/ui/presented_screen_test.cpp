@@ -18,19 +18,19 @@ struct EdgeCase {
 
 TEST(PresentedScreen, APixelChangedOutsideEveryPresentedRectangleIsStale) {
   const std::vector<EdgeCase> cases = {
-      {"top-left corner inside", 2, 2, {{2, 2, 3, 3}}, true},
-      {"bottom-right corner inside", 4, 4, {{2, 2, 3, 3}}, true},
-      {"one right of it", 5, 4, {{2, 2, 3, 3}}, false},
-      {"one below it", 4, 5, {{2, 2, 3, 3}}, false},
-      {"one left of it", 1, 2, {{2, 2, 3, 3}}, false},
-      {"one above it", 2, 1, {{2, 2, 3, 3}}, false},
-      {"in the second of two", 7, 5, {{0, 0, 1, 1}, {6, 4, 9, 9}}, true},
-      {"under a rectangle from off the canvas", 1, 1, {{-2, -2, 4, 4}}, true},
-      {"beside it", 2, 1, {{-2, -2, 4, 4}}, false},
-      {"under a negative width", 3, 3, {{5, 3, -3, 1}}, false},
-      {"under an empty one", 3, 3, {{3, 3, 0, 0}}, false},
+      {"top-left corner inside", 2, 2, {{2, 2, 5, 5}}, true},
+      {"bottom-right corner inside", 4, 4, {{2, 2, 5, 5}}, true},
+      {"one right of it", 5, 4, {{2, 2, 5, 5}}, false},
+      {"one below it", 4, 5, {{2, 2, 5, 5}}, false},
+      {"one left of it", 1, 2, {{2, 2, 5, 5}}, false},
+      {"one above it", 2, 1, {{2, 2, 5, 5}}, false},
+      {"in the second of two", 7, 5, {{0, 0, 1, 1}, {6, 4, 15, 13}}, true},
+      {"under a rectangle from off the canvas", 1, 1, {{-2, -2, 2, 2}}, true},
+      {"beside it", 2, 1, {{-2, -2, 2, 2}}, false},
+      {"under a negative width", 3, 3, {{5, 3, 2, 4}}, false},
+      {"under an empty one", 3, 3, {{3, 3, 3, 3}}, false},
       {"with nothing presented", 0, 0, {}, false},
-      {"under one that only touches past the end", 7, 5, {{8, 0, 4, 6}}, false},
+      {"under one that only touches past the end", 7, 5, {{8, 0, 12, 6}}, false},
   };
   for (const EdgeCase& c : cases) {
     SCOPED_TRACE(c.name);

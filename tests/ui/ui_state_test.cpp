@@ -68,7 +68,7 @@ TEST(UiStateConstruction, StartsClosedIdleAndAtTheBuiltInOpeningTime) {
   const auto ui = test::make_test_ui();
   EXPECT_EQ(ui.start_instant_ns, test::FIXED_MONOTONIC_NS);
   EXPECT_EQ(ui.ui_clock, 0.0);
-  EXPECT_GT(ui.intro_start, 1e8);
+  EXPECT_TRUE(intro_not_started(ui));
   EXPECT_LT(ui.last_background_time, 0.0);
   EXPECT_FALSE(ui.dialog.has_value());
   EXPECT_FALSE(ui.backdrop.has_value());
