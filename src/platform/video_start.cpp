@@ -139,6 +139,14 @@ std::expected<void, std::string> start_video(std::chrono::milliseconds patience)
 
 void stop_video() { SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER); }
 
+DisplayHold::DisplayHold() {
+    if (running_on_x11()) display_ = XOpenDisplay(nullptr);
+}
+
+DisplayHold::~DisplayHold() {
+    if (display_) XCloseDisplay(static_cast<Display*>(display_));
+}
+
 VideoStart::VideoStart(std::chrono::milliseconds patience) : started_(start_video(patience)) {}
 
 VideoStart::~VideoStart() {

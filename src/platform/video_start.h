@@ -22,6 +22,24 @@ std::string video_drivers_to_try(std::string_view asked, std::string_view x_disp
 // Whether the window layer runs (or, before SDL's video has started, will run) on X11.
 bool running_on_x11();
 
+// A connection to the X display, held open while the object lives (nothing on other drivers or without a
+// display). An X server resets itself when its last client leaves and drops the connections made during the
+// reset; the launcher reads the display's scale over a short connection of its own just before SDL connects, so on
+// a server with no other client (a bare X server, a test's) SDL's connection could land in that reset. Held from
+// before the scale is read until SDL's video has started, this keeps the server from resetting in between.
+class DisplayHold {
+public:
+    DisplayHold();
+    ~DisplayHold();
+    DisplayHold(const DisplayHold&) = delete;
+    DisplayHold& operator=(const DisplayHold&) = delete;
+
+    bool holding() const { return display_ != nullptr; }
+
+private:
+    void* display_ = nullptr;  // the Xlib connection
+};
+
 // SDL's timers, started before the launcher starts threads of its own. The first start of any SDL part also looks
 // for the desktop's session bus, and where none is known libdbus forks a helper to find one and waits for its
 // answer. A fork while other threads run hands the helper their locks in whatever state they were in; started

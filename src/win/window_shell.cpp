@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <expected>
+#include <optional>
 #include <future>
 #include <memory>
 #include <string>
@@ -175,6 +176,8 @@ void let_update_job_end(LauncherApp& app) {
 
 int run_main_window(const std::filesystem::path& base_folder, bool skip_self_update,
                     const LauncherEnvironment& environment) {
+    // Held until SDL's own connection is up, so that reading the scale cannot leave a lone X server resetting.
+    std::optional<DisplayHold> display_hold(std::in_place);
     const float start_scale = static_cast<float>(start_display_scale());
     UiEnvironment ui_environment;
     ui_environment.launcher_folder = base_folder;
@@ -186,6 +189,7 @@ int run_main_window(const std::filesystem::path& base_folder, bool skip_self_upd
                                  environment);
     });
     const VideoStart video;
+    display_hold.reset();
     std::unique_ptr<LauncherApp> app = building.get();
     // No display to show the window on: the launcher says which one it looked for and ends, rather than running
     // unseen with the single-instance lock.
