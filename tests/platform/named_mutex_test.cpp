@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "support/hang_guard.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -119,7 +120,7 @@ TEST_F(NamedMutexTest, ConcurrentWaiterTakesOverWhenTheOwnerReleases) {
         std::this_thread::sleep_for(50ms);
         owner.mutex->release();
     });
-    EXPECT_EQ(waiter.mutex->wait(10s), MutexWait::Acquired);
+    EXPECT_EQ(waiter.mutex->wait(test::HANG_GUARD), MutexWait::Acquired);
 }
 
 }  // namespace
