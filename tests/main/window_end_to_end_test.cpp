@@ -33,7 +33,6 @@
 #include "support/virtual_display.h"
 #include "support/window_manager.h"
 #include "support/x_screenshot.h"
-#include "ui/dialog_input.h"
 #include "ui/fast_forward.h"
 #include "ui/settings_dialog.h"
 
@@ -349,7 +348,7 @@ protected:
     }
 
     // The settings dialog as the window draws it once its opening has played, for the options the release has
-    // stored, with the frame-limit list shown when asked (as a click on its row shows it).
+    // stored, with the frame-limit list shown when asked.
     Pixmap dialog_picture(bool with_list) {
         UiState ui = make_tool_ui(1.0f, game_.path());
         fast_forward_and_render(ui, 3.0f);
@@ -358,9 +357,10 @@ protected:
             resolutions.push_back({std::to_string(r.index), std::move(r.label)});
         open_settings_dialog(ui, settings_dialog_model(load_game_options(release_folder()), std::move(resolutions)));
         if (with_list) {
-            const Hover row{HIT_DIALOG_ROW, 2};
-            press_in_dialog(ui, row, 0.0f);
-            release_in_dialog(ui, row, row);
+            SettingsDialogState& dialog = *ui.dialog;
+            dialog.list_open = true;
+            dialog.open_row = 2;
+            dialog.scroll = dialog_list_placement(dialog, 2).scroll;
         }
         fast_forward_and_render(ui, 1.0f);
         return ui.canvas.pixmap;

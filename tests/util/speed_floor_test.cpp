@@ -57,8 +57,14 @@ void expect_the_floor_holds(const std::vector<Call>& calls, const std::string& n
         }
         const Clock::duration reach = kFloor.window + kFloor.window / 16 + longest_gap;
         const bool surely_below = now >= reach && received_since(calls, k, now - reach) < kMinBytes;
-        EXPECT_TRUE(!cut[k] || below_somewhere) << name << ": cut at call " << k << " though fast enough";
-        EXPECT_TRUE(cut[k] || !surely_below) << name << ": not cut at call " << k;
+        if (cut[k] && !below_somewhere) {
+            ADD_FAILURE() << name << ": cut at call " << k << " though fast enough";
+            return;  // the first wrong verdict tells enough
+        }
+        if (!cut[k] && surely_below) {
+            ADD_FAILURE() << name << ": not cut at call " << k;
+            return;
+        }
     }
 }
 
