@@ -59,7 +59,7 @@ TEST_F(NamedMutexTest, SecondCreatorSeesTheMutexHeldUntilReleased) {
 
     first.mutex->release();
     EXPECT_FALSE(first.mutex->owned());
-    EXPECT_EQ(second.mutex->wait(1s), MutexWait::Acquired);
+    EXPECT_EQ(second.mutex->wait(test::HANG_GUARD), MutexWait::Acquired);
     EXPECT_TRUE(second.mutex->owned());
 }
 
