@@ -584,9 +584,12 @@ TEST_F(LauncherEndToEndXvfb, SettingsDialogSavesToTheGameStoresAndCloses) {
     ASSERT_TRUE(eventually([&] { return difference(*window, list_open, kDialogPanel) <= kTolerance; }))
         << "the list did not open: " << difference(*window, list_open, kDialogPanel);
     for (Point at : {controls.fps_144, controls.sound_switch, controls.save}) click(*window, at);
-    EXPECT_TRUE(eventually([&] { return load_game_options(release_folder()).fps_index == 3; }));
-    const GameOptions after = load_game_options(release_folder());
-    EXPECT_EQ(after.sound, !before.sound);
+    // The save writes config.ini and the registry's values one after another: wait for both.
+    EXPECT_TRUE(eventually([&] {
+        const GameOptions after = load_game_options(release_folder());
+        return after.fps_index == 3 && after.sound == !before.sound;
+    })) << "saved: frame limit " << load_game_options(release_folder()).fps_index << ", sound "
+        << load_game_options(release_folder()).sound;
     EXPECT_NE(test::read_file(config_ini_path(release_folder())).find("Limit=144"), std::string::npos);
     EXPECT_TRUE(eventually([&] { return nearer(*window, *main_screen, *dialog_screen, kDialogPanel); }))
         << "the dialog did not close";
