@@ -57,11 +57,11 @@ void save_launcher_config(const LauncherConfig& config, const std::filesystem::p
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
     const std::string bytes = serialize_launcher_config(config);
-    // Written whole beside the target and renamed over it, so that an interrupted save never leaves a torn
-    // document (which would silently turn every later start to the defaults).
+    // Written whole beside the target, flushed and renamed over it, so that an interrupted save or a power cut
+    // never leaves a torn document (which would silently turn every later start to the defaults).
     std::filesystem::path next = path;
     next += ".next";
-    if (!write_whole_file(next, bytes) || !rename_replace(next, path)) (void)remove_file(next);
+    (void)replace_whole_file_via(next, path, bytes);
 }
 
 }  // namespace qo

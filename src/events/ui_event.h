@@ -2,11 +2,11 @@
 // The messages that background threads send to the window thread.
 #include <expected>
 #include <memory>
-#include <string>
 #include <variant>
 
 #include "config/launcher_config.h"
 #include "events/active_release.h"
+#include "events/job_error.h"
 #include "events/job_progress.h"
 
 namespace qo {
@@ -21,10 +21,10 @@ struct Progress {
     JobProgress progress;
 };
 
-// The end of an update job: Ok(restart_launcher) or the flow's error text, unchanged. Always the job's last
-// event; exactly one per job.
+// The end of an update job: Ok(restart_launcher), or how it stopped (cancelled, or failed with the flow's text as
+// shown to the player). Always the job's last event; exactly one per job.
 struct JobFinished {
-    std::expected<bool, std::string> result;
+    std::expected<bool, JobError> result;
 };
 
 // A freshly downloaded launcher configuration, for the window to merge.

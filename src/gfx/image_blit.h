@@ -3,17 +3,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "gfx/int_rect.h"
 #include "gfx/pixmap.h"
 
 namespace qo {
 
 // An integer clip rectangle in device pixels; x1 and y1 are exclusive.
-struct ClipRect {
-  int32_t x0 = 0;
-  int32_t y0 = 0;
-  int32_t x1 = 0;
-  int32_t y1 = 0;
-};
+using ClipRect = IntRect;
 
 // The clip rectangle covering the whole pixmap.
 ClipRect full_clip(const Pixmap& pixmap);

@@ -100,9 +100,7 @@ struct PngReadJob {
   std::span<const uint8_t> input;
   size_t position = 0;
   uint64_t max_pixels = ANY_PIXEL_COUNT;
-  uint32_t width = 0;
-  uint32_t height = 0;
-  std::vector<uint8_t> rgba;
+  std::optional<Pixmap> pixmap;
   std::vector<png_bytep> rows;
 };
 
@@ -141,22 +139,23 @@ bool prepare_png_rows(png_structp png, png_infop info, PngReadJob* job) {
   if (has_trns) png_set_tRNS_to_alpha(png);
   if (color_type == PNG_COLOR_TYPE_GRAY || color_type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
   if (!(color_type & PNG_COLOR_MASK_ALPHA) && !has_trns) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  png_set_bgr(png);  // the pixmap's byte order: B, G, R, A
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
 
-  job->width = png_get_image_width(png, info);
-  job->height = png_get_image_height(png, info);
-  const auto count = pixmap_byte_count(job->width, job->height);
-  if (job->width == 0 || job->height == 0 || !count) return false;
-  if (uint64_t{job->width} * job->height > job->max_pixels) return false;
-  if (png_get_rowbytes(png, info) != size_t{job->width} * 4) return false;
+  const uint32_t width = png_get_image_width(png, info);
+  const uint32_t height = png_get_image_height(png, info);
+  if (width == 0 || height == 0 || !pixmap_byte_count(width, height)) return false;
+  if (uint64_t{width} * height > job->max_pixels) return false;
+  if (png_get_rowbytes(png, info) != size_t{width} * 4) return false;
+  job->pixmap = Pixmap::try_make_for_overwrite(width, height);
+  if (!job->pixmap || job->pixmap->width() != width || job->pixmap->height() != height) return false;
   try {
-    job->rgba.resize(*count);
-    job->rows.resize(job->height);
+    job->rows.resize(height);
   } catch (const std::bad_alloc&) {
     return false;
   }
-  for (uint32_t y = 0; y < job->height; ++y) job->rows[y] = job->rgba.data() + size_t{y} * job->width * 4;
+  for (uint32_t y = 0; y < height; ++y) job->rows[y] = reinterpret_cast<png_bytep>(job->pixmap->row(y));
   return true;
 }
 
@@ -181,6 +180,8 @@ bool run_png_write(png_structp png, png_infop info, PngWriteJob* job, uint32_t w
 
 }  // namespace
 
+// Decoded row by row straight into the pixmap's own memory in its byte order, then premultiplied in place: no
+// second buffer of the picture's size.
 std::optional<Pixmap> decode_png(std::span<const uint8_t> bytes, uint64_t max_pixels) {
   if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) return std::nullopt;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_ignore_warning);
@@ -196,7 +197,8 @@ std::optional<Pixmap> decode_png(std::span<const uint8_t> bytes, uint64_t max_pi
   const bool ok = run_png_read(png, info, &job);
   png_destroy_read_struct(&png, &info, nullptr);
   if (!ok) return std::nullopt;
-  return premultiply_rgba(job.rgba, job.width, job.height);
+  premultiply_in_place(*job.pixmap);
+  return std::move(job.pixmap);
 }
 
 std::optional<std::vector<uint8_t>> encode_png(const Pixmap& pixmap) {

@@ -22,11 +22,14 @@ bool file_exists(const std::filesystem::path& path) {
 
 }  // namespace
 
-InstanceRole claim_single_instance(const std::filesystem::path& old_executable,
-                                   std::chrono::milliseconds restart_wait) {
+std::expected<InstanceRole, std::string> claim_single_instance(const std::filesystem::path& old_executable,
+                                                               std::chrono::milliseconds restart_wait) {
     NamedMutexCreated created = create_named_mutex(SINGLE_INSTANCE_MUTEX);
-    // Without a handle the launcher carries on unguarded.
-    if (!created.mutex) return InstanceRole::Owner;
+    if (!created.mutex) {
+        return std::unexpected(
+            "O launcher não foi aberto: não há como garantir que só uma cópia dele esteja em execução.\n" +
+            created.error);
+    }
     NamedMutex mutex = std::move(*created.mutex);
 
     if (created.already_exists) {

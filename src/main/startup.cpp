@@ -52,7 +52,12 @@ int interactive_start(const std::vector<std::string>& arguments) {
     const std::filesystem::path game_dir = launcher_dir();
     const std::filesystem::path old_executable = old_executable_path();
 
-    if (claim_single_instance(old_executable) == InstanceRole::SecondInstance) {
+    const auto role = claim_single_instance(old_executable);
+    if (!role) {
+        show_message_box("QoFenro", role.error(), MessageBoxKind::Error);
+        return 1;
+    }
+    if (*role == InstanceRole::SecondInstance) {
         activate_running_instance(game_dir, deployment_endpoints());
         return 0;
     }

@@ -55,11 +55,9 @@ BenchFigures measure_frames(UiState& ui, float scale, double init_ms) {
     const Clock::time_point f0 = Clock::now();
     step_animation_clock(ui);
     const std::vector<DirtyRect> rects = render_frame(ui);
-    if (rects.size() == 1 && rects.front().w >= canvas_width) ++figures.complete_frames;
-    std::vector<PixelRect> shown;
-    for (const DirtyRect& r : rects) shown.push_back(PixelRect{r.x, r.y, r.w, r.h});
+    if (rects.size() == 1 && rects.front().width() >= canvas_width) ++figures.complete_frames;
     copy_rects_opaque(PixelSource{canvas.pixels().data(), canvas_width, canvas_height, canvas_width}, back_buffer,
-                      shown);
+                      rects);
     figures.frame_ms.push_back(milliseconds_since(f0));
   }
   return figures;

@@ -85,7 +85,7 @@ int run_client_download(const std::filesystem::path& game_dir, bool skip_self_up
         lines.push_back(signature ? std::string("assinatura do Main: OK")
                                   : fmt::format("assinatura do Main: ERRO {}", logged_error_text(signature.error())));
     } else {
-        lines.push_back(fmt::format("ERRO: {}", logged_error_text(result.error())));
+        lines.push_back(fmt::format("ERRO: {}", logged_error_text(result.error().text())));
         exit_code = 1;
     }
     write_tool_log(tool_log_path(game_dir, LOG_FILE), lines);

@@ -18,7 +18,9 @@ std::span<const ToolMode> tool_modes() {
         {"--testar-atualizacao", 1, update_test_mode},  // manifest-update test
         {"--bench", 2, bench_mode},           // render benchmark: report path
         {"--captura", 2, capture_mode},       // window capture: PNG path
-        {MESSAGE_BOX_MODE_WORD, 5, message_box_mode},  // the window's message box: parent, kind, caption, text
+        // The window's message box (window, kind, caption, text, parent process): the mode itself answers a
+        // wrong argument list with its usage.
+        {MESSAGE_BOX_MODE_WORD, 1, message_box_mode},
     };
     return table;
 }

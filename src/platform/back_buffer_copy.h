@@ -6,16 +6,9 @@
 #include <cstdint>
 #include <span>
 
-namespace qo {
+#include "gfx/int_rect.h"  // the type and its inline operations only: the platform layer links nothing of ours
 
-// A rectangle of pixels: left, top, width, height.
-struct PixelRect {
-    int x = 0;
-    int y = 0;
-    int w = 0;
-    int h = 0;
-    friend bool operator==(const PixelRect&, const PixelRect&) = default;
-};
+namespace qo {
 
 // Pixels read from: `stride` words from one row to the next.
 struct PixelSource {
@@ -33,11 +26,8 @@ struct PixelTarget {
     int stride = 0;
 };
 
-// The part of `rect` inside a width x height area (empty when nothing is).
-PixelRect clip_rect(PixelRect rect, int width, int height);
-
 // Copies each rectangle from `from` to the same place in `to`, alpha forced to 0xFF, clipped to the smaller of
 // the two widths and of the two heights.
-void copy_rects_opaque(PixelSource from, PixelTarget to, std::span<const PixelRect> rects);
+void copy_rects_opaque(PixelSource from, PixelTarget to, std::span<const IntRect> rects);
 
 }  // namespace qo

@@ -101,9 +101,12 @@ bool all_digits(const char* text) {
 
 constexpr std::string_view NOT_A_REGULAR_FILE = "o caminho não é um arquivo comum";
 
-// Up to `limit` bytes of the stream from where it stands.
-std::expected<std::string, std::string> read_stream_up_to(std::FILE* stream, std::size_t limit) {
+// Up to `limit` bytes of the stream from where it stands. Room for `expected` bytes is taken at once: a large file
+// read into a growing buffer would hold one and a half times its size while the buffer moves.
+std::expected<std::string, std::string> read_stream_up_to(std::FILE* stream, std::size_t limit,
+                                                          std::size_t expected = 0) {
     std::string bytes;
+    bytes.reserve(std::min(expected, limit));
     char buffer[65536];
     while (bytes.size() < limit) {
         const std::size_t want = std::min(sizeof buffer, limit - bytes.size());
@@ -163,6 +166,16 @@ fs::path temporary_name_beside(const fs::path& file) {
     for (std::uint8_t byte : random) temporary += fmt::format("{:02x}", byte);
     return temporary;
 }
+
+// fsync, where a descriptor that cannot be flushed (EINVAL: a file system without the operation) has nothing
+// to flush.
+std::expected<void, std::string> sync_descriptor(int fd) {
+    if (::fsync(fd) != 0 && errno != EINVAL) return last_error();
+    return {};
+}
+
+// Flushes the folder holding `file`, after a rename or link put a name in it.
+std::expected<void, std::string> sync_folder_of(const fs::path& file) { return sync_folder(file.parent_path()); }
 
 }  // namespace
 
@@ -249,7 +262,7 @@ std::expected<std::string, std::string> read_whole_file(const fs::path& file, st
     auto opened = open_regular_file(file, max_bytes, link);
     if (!opened) return std::unexpected(opened.error());
     // One byte past the limit tells a file that grew beyond it since the open.
-    auto bytes = read_stream_up_to(opened->stream.get(), max_bytes + 1);
+    auto bytes = read_stream_up_to(opened->stream.get(), max_bytes + 1, opened->size + 1);
     if (!bytes) return std::unexpected(bytes.error());
     if (bytes->size() > max_bytes) return std::unexpected(os_error_text(EFBIG));
     return bytes;
@@ -305,6 +318,7 @@ std::expected<void, std::string> write_file_replacing(const fs::path& file, std:
     if (::close(fd) != 0 && result) result = last_error();
     if (result && ::rename(temporary.c_str(), file.c_str()) != 0) result = last_error();
     if (!result) ::unlink(temporary.c_str());
+    if (result) result = sync_folder_of(file);
     return result;
 }
 
@@ -320,11 +334,12 @@ std::expected<void, std::string> hard_link(const fs::path& existing, const fs::p
 }
 
 std::expected<void, std::string> copy_file_replacing(const fs::path& source, const fs::path& target) {
-    Fd from(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    Fd from(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));  // a FIFO's open must not wait
     if (!from.valid()) return last_error();
     struct stat source_stat {};
     if (::fstat(from.get(), &source_stat) != 0) return last_error();
     if (S_ISDIR(source_stat.st_mode)) return std::unexpected(os_error_text(EISDIR));
+    if (!S_ISREG(source_stat.st_mode)) return std::unexpected(std::string(NOT_A_REGULAR_FILE));
     struct stat target_stat {};
     if (::stat(target.c_str(), &target_stat) == 0 && target_stat.st_dev == source_stat.st_dev &&
         target_stat.st_ino == source_stat.st_ino) {
@@ -348,6 +363,7 @@ std::expected<void, std::string> copy_file_replacing(const fs::path& source, con
     }
     if (copied && ::rename(temporary.c_str(), target.c_str()) != 0) copied = last_error();
     if (!copied) ::unlink(temporary.c_str());  // no half-copied file is left behind
+    if (copied) copied = sync_folder_of(target);
     return copied;
 }
 
@@ -359,6 +375,41 @@ std::expected<void, std::string> keep_as_backup(const fs::path& file, const fs::
 std::expected<void, std::string> rename_replace(const fs::path& from, const fs::path& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) return last_error();
     return {};
+}
+
+std::expected<void, std::string> sync_file(const fs::path& file) {
+    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (!fd.valid()) return last_error();
+    return sync_descriptor(fd.get());
+}
+
+std::expected<void, std::string> sync_folder(const fs::path& folder) {
+    Fd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid()) return last_error();
+    return sync_descriptor(fd.get());
+}
+
+std::expected<void, std::string> sync_file_system(const fs::path& path) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.valid()) return last_error();
+    if (::syncfs(fd.get()) != 0) return last_error();
+    return {};
+}
+
+std::expected<void, std::string> rename_replace_synced(const fs::path& from, const fs::path& to) {
+    if (auto renamed = rename_replace(from, to); !renamed) return renamed;
+    return sync_folder_of(to);
+}
+
+std::expected<void, std::string> replace_whole_file_via(const fs::path& next, const fs::path& file,
+                                                        std::string_view bytes) {
+    struct stat st {};
+    if (::lstat(next.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(next.c_str());  // a leftover or a plant
+    auto replaced = write_whole_file(next, bytes);
+    if (replaced) replaced = sync_file(next);
+    if (replaced) replaced = rename_replace_synced(next, file);
+    if (!replaced) ::unlink(next.c_str());
+    return replaced;
 }
 
 void remove_leftover_temporaries(const fs::path& file) {

@@ -88,10 +88,35 @@ private:
 std::expected<void, std::string> write_whole_file(const std::filesystem::path& file, std::string_view bytes);
 
 // Replaces the file's contents as one step: the bytes are written and flushed under a temporary name beside it,
-// then renamed over it, so readers see the old or the new contents, never a part. An existing file keeps its
-// permission bits; a new one gets `new_file_mode`.
+// then renamed over it and the folder flushed, so readers see the old or the new contents, never a part, and so
+// does the next start after a power cut. An existing file keeps its permission bits; a new one gets
+// `new_file_mode`.
 std::expected<void, std::string> write_file_replacing(const std::filesystem::path& file, std::string_view bytes,
                                                       unsigned new_file_mode = 0644);
+
+// Durability: a rename or a write is in the page cache until the kernel writes it back (about 30 s later), so
+// a power cut in between may leave a renamed file empty or a new name missing. These flush what must survive.
+
+// Flushes a written file's bytes to the disk (the name is opened without following a final link).
+std::expected<void, std::string> sync_file(const std::filesystem::path& file);
+
+// Flushes the folder itself, so that names renamed, linked or created in it survive a power cut.
+std::expected<void, std::string> sync_folder(const std::filesystem::path& folder);
+
+// Flushes everything written to the file system holding `path`: after many files were placed, one call costs
+// far less than flushing each file and folder.
+std::expected<void, std::string> sync_file_system(const std::filesystem::path& path);
+
+// Renames `from` over `to` like `rename_replace`, then flushes the folder of `to`. The caller has flushed
+// `from`'s bytes first: then after a power cut `to` holds the old or the new file, whole.
+std::expected<void, std::string> rename_replace_synced(const std::filesystem::path& from,
+                                                       const std::filesystem::path& to);
+
+// Replaces `file` under the fixed temporary name `next`: the bytes are written whole to `next` (any file, link or
+// FIFO left there is first removed, never written through), flushed, renamed over `file` and the folder flushed.
+// `next` is removed after a failure.
+std::expected<void, std::string> replace_whole_file_via(const std::filesystem::path& next,
+                                                        const std::filesystem::path& file, std::string_view bytes);
 
 // Creates `link` as a new name of the existing file `existing` (same file system only).
 std::expected<void, std::string> hard_link(const std::filesystem::path& existing, const std::filesystem::path& link);
@@ -99,7 +124,8 @@ std::expected<void, std::string> hard_link(const std::filesystem::path& existing
 // Copies the bytes of `source` to `target` with the kernel's copy, replacing an existing target (named apart from
 // std::filesystem::copy_file, which argument-dependent lookup would otherwise make ambiguous). The target
 // takes the source's permission bits and last-write time. Like `write_file_replacing` the copy is written and
-// flushed under a temporary name beside the target and renamed over it: the target is never seen cut short.
+// flushed under a temporary name beside the target and renamed over it (the folder flushed after): the target is
+// never seen cut short. A source that is not a regular file (a FIFO, a device) is refused, never waited on.
 std::expected<void, std::string> copy_file_replacing(const std::filesystem::path& source, const std::filesystem::path& target);
 
 // Gives the contents of `file` the second name `backup` while `file` keeps its own: a hard link, or a copy where

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ascii_name.h"
+#include "platform/error_text.h"
 #include "platform/files.h"
 
 namespace qo {
@@ -158,8 +159,15 @@ std::int32_t ini_read_int(const fs::path& file, std::string_view section, std::s
                                                               std::numeric_limits<std::int32_t>::max()));
 }
 
+std::expected<void, std::string> ini_check_writable(const fs::path& file) {
+    if (is_read_only(file)) return std::unexpected(os_error_text(EACCES));
+    return {};
+}
+
 std::expected<void, std::string> ini_write_string(const fs::path& file, std::string_view section,
                                                   std::string_view key, std::string_view value) {
+    // The file is replaced by a rename, which its own permissions would not stop.
+    if (auto writable = ini_check_writable(file); !writable) return writable;
     std::string existing;
     if (auto text = read_whole_file(file, kProfileMaxSize)) {
         existing = std::move(*text);

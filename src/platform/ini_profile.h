@@ -12,7 +12,9 @@
 // non-empty line), or adds the section with the key at the end of the file. Every other byte of the file stays
 // as it was; added lines take the file's line ends (CR LF for a new file). The file is created when missing
 // (its folder is not) and is rewritten under a temporary name and renamed into place. Only a regular file of at
-// most 1 MiB is read; anything else reads as missing and is never written over.
+// most 1 MiB is read; anything else reads as missing and is never written over. A read-only file (its owner may
+// not write it) is not written either, whoever the calling user is: the write is refused as the system refuses
+// a write into such a file.
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -31,6 +33,10 @@ std::optional<std::string> ini_read_string(const std::filesystem::path& file, st
 // value, gives `default_value`.
 std::int32_t ini_read_int(const std::filesystem::path& file, std::string_view section, std::string_view key,
                           std::int32_t default_value);
+
+// Whether the file may be written: the system's text for a refused write ("acesso negado") when it is
+// read-only; a missing file may be.
+std::expected<void, std::string> ini_check_writable(const std::filesystem::path& file);
 
 // Sets the key's value as described above.
 std::expected<void, std::string> ini_write_string(const std::filesystem::path& file, std::string_view section,

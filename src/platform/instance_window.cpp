@@ -112,6 +112,14 @@ std::optional<InstanceWindow> find_window_by_title(std::string_view title) {
     return search([&](Display* display, Window w) { return window_title(display, w) == title; });
 }
 
+bool window_exists(InstanceWindow window) {
+    XConnection connection;
+    Display* display = connection.get();
+    XWindowAttributes attributes{};
+    return display && window.id != 0 &&
+           XGetWindowAttributes(display, static_cast<Window>(window.id), &attributes) != 0;
+}
+
 void restore_and_activate(InstanceWindow instance) {
     XConnection connection;
     Display* display = connection.get();

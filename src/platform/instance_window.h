@@ -18,6 +18,9 @@ std::optional<InstanceWindow> find_window_by_class(std::string_view class_name);
 // Nothing without a display.
 std::optional<InstanceWindow> find_window_by_title(std::string_view title);
 
+// Whether the id names a window on the display now (false without a display).
+bool window_exists(InstanceWindow window);
+
 // Restores the window when it is minimised or hidden and asks the window manager to activate it.
 void restore_and_activate(InstanceWindow window);
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "platform/error_text.h"
+#include "platform/user_folders.h"
 
 namespace qo {
 namespace {
@@ -38,29 +40,77 @@ int try_lock(int fd) {
     }
 }
 
+// A folder where no other user can create, replace or remove the lock file: the user's own, not a link, and
+// writable by its owner alone.
+bool folder_only_the_user_writes(const std::filesystem::path& folder) {
+    struct stat st {};
+    return folder.is_absolute() && ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// A lock file is trusted only when it is a regular file of the user's own: another user's file could be held
+// locked by that user for as long as they like.
+std::expected<void, std::string> check_users_own_file(int fd, const std::filesystem::path& path) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        return std::unexpected("Não foi possível examinar o arquivo de bloqueio \"" + path.string() + "\": " +
+                               last_os_error_text());
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return std::unexpected("O arquivo de bloqueio \"" + path.string() + "\" não é um arquivo comum.");
+    }
+    if (st.st_uid != ::geteuid()) {
+        return std::unexpected("O arquivo de bloqueio \"" + path.string() + "\" pertence a outro usuário.");
+    }
+    return {};
+}
+
 std::atomic<NamedMutex*> g_single_instance{nullptr};
 
 }  // namespace
 
-std::filesystem::path named_mutex_lock_path(std::string_view name) {
+std::expected<std::filesystem::path, std::string> named_mutex_lock_path(std::string_view name) {
+    const std::string file_name = flat_name(name) + ".lock";
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime) return std::filesystem::path(runtime) / (flat_name(name) + ".lock");
-    // Every user shares /tmp: the user's id in the name keeps each user's launcher to a lock of its own.
-    return std::filesystem::path("/tmp") / (flat_name(name) + "-" + std::to_string(::getuid()) + ".lock");
+    if (runtime && *runtime && folder_only_the_user_writes(runtime)) return std::filesystem::path(runtime) / file_name;
+    // Not /tmp: any user can create a name there first and hold its lock.
+    const auto settings = user_settings_folder();
+    if (!settings) {
+        return std::unexpected(std::string(
+            "Não há pasta do usuário para o arquivo de bloqueio do launcher (HOME não está definida)."));
+    }
+    std::error_code error;
+    std::filesystem::create_directories(*settings, error);
+    if (error) {
+        return std::unexpected("Não foi possível criar a pasta \"" + settings->string() +
+                               "\" do arquivo de bloqueio: " + os_error_text(error));
+    }
+    return *settings / file_name;
 }
 
 NamedMutexCreated create_named_mutex(std::string_view name) {
     const auto path = named_mutex_lock_path(name);
-    // A link planted at the name (another user can create one in /tmp) fails the open instead of being followed.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return NamedMutexCreated{std::nullopt, false, last_os_error_text()};
+    if (!path) return NamedMutexCreated{std::nullopt, false, path.error()};
+    // Reading is all flock needs, so the user's own read-only lock file still guards. A link planted at the name
+    // fails the open instead of being followed, and a FIFO there does not make the open wait.
+    const int fd = ::open(path->c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return NamedMutexCreated{std::nullopt, false,
+                                 "Não foi possível abrir o arquivo de bloqueio \"" + path->string() + "\": " +
+                                     last_os_error_text()};
+    }
+    if (auto trusted = check_users_own_file(fd, *path); !trusted) {
+        ::close(fd);
+        return NamedMutexCreated{std::nullopt, false, trusted.error()};
+    }
     switch (try_lock(fd)) {
         case 1:
             return NamedMutexCreated{NamedMutex(fd, true), false, {}};
         case 0:
             return NamedMutexCreated{NamedMutex(fd, false), true, {}};
         default: {
-            std::string error = last_os_error_text();
+            std::string error =
+                "Não foi possível bloquear o arquivo \"" + path->string() + "\": " + last_os_error_text();
             ::close(fd);
             return NamedMutexCreated{std::nullopt, false, std::move(error)};
         }

@@ -1,12 +1,14 @@
 #pragma once
 // A machine-wide named mutex, held by at most one process at a time.
 //
-// The mutex is a lock file named after the mutex, under $XDG_RUNTIME_DIR (else /tmp, with the user's id in the
-// name), held with an exclusive flock; a link at that name is never followed. Creating it asks for ownership at
-// once: the creator either owns it, or learns that another process holds it and keeps a handle it can wait on.
-// The lock goes away with its handle (or with the process); the lock file itself stays, which is harmless.
-// Handles are not inherited by programs this process starts.
+// The mutex is a lock file named after the mutex, in a folder only the user can write to, held with an exclusive
+// flock. Only a regular file of the user's own is trusted: a link at that name is never followed, and a file of
+// another user (who could hold its lock to keep the launcher away) gives no handle. Creating it asks for
+// ownership at once: the creator either owns it, or learns that another process holds it and keeps a handle it
+// can wait on. The lock goes away with its handle (or with the process); the lock file itself stays, which is
+// harmless. Handles are not inherited by programs this process starts.
 #include <chrono>
+#include <expected>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -49,18 +51,19 @@ private:
 };
 
 struct NamedMutexCreated {
-    std::optional<NamedMutex> mutex;  // absent when the lock file could not be opened
+    std::optional<NamedMutex> mutex;  // absent when the lock file could not be opened, locked or trusted
     bool already_exists = false;      // another process holds the mutex; `mutex` is then a handle not owned
-    std::string error;                // why there is no handle (system text)
+    std::string error;                // why there is no handle, ready to show
 };
 
 // Creates or opens the named mutex and asks for ownership without waiting.
 NamedMutexCreated create_named_mutex(std::string_view name);
 
 // The lock file that stands for the named mutex: "Global\QoOnline.Launcher" becomes
-// "$XDG_RUNTIME_DIR/Global_QoOnline.Launcher.lock", or "/tmp/Global_QoOnline.Launcher-<user id>.lock" without a
-// runtime folder.
-std::filesystem::path named_mutex_lock_path(std::string_view name);
+// "Global_QoOnline.Launcher.lock" in $XDG_RUNTIME_DIR when that is an absolute path to a folder of the user's
+// that nobody else can write to, else in the launcher's settings folder (user_folders.h), made when missing.
+// The error says why there is no such folder.
+std::expected<std::filesystem::path, std::string> named_mutex_lock_path(std::string_view name);
 
 // The process-wide slot of the single-instance mutex. It is only ever swapped atomically, so whoever takes the
 // handle out (the exit step, the second-instance path, a restart of the launcher) is the only one to release it.

@@ -133,19 +133,6 @@ std::expected<int, std::string> spawn_in_session(const std::string& executable, 
     return static_cast<int>(pid);
 }
 
-bool found_in_path(std::string_view program) {
-    const char* path = std::getenv("PATH");
-    std::string_view folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
-    while (true) {
-        const auto colon = folders.find(':');
-        std::string_view folder = folders.substr(0, colon);
-        const fs::path candidate = fs::path(folder.empty() ? "." : folder) / program;
-        if (::access(candidate.c_str(), X_OK) == 0) return true;
-        if (colon == std::string_view::npos) return false;
-        folders.remove_prefix(colon + 1);
-    }
-}
-
 }  // namespace
 
 std::expected<int, std::string> spawn_detached(const fs::path& program, const std::vector<std::string>& arguments,
@@ -159,19 +146,30 @@ std::expected<int, std::string> spawn_detached_from_file(std::FILE* file, const 
                                                          const fs::path& working_folder) {
     const int fd = file ? ::fileno(file) : -1;
     if (fd < 0) return std::unexpected(os_error_text(EBADF));
-    char magic[2] = {};
-    if (::pread(fd, magic, sizeof magic, 0) == 2 && magic[0] == 'M' && magic[1] == 'Z') {
-        if (!found_in_path("wine"))
-            return std::unexpected(std::string("o jogo é um programa do Windows e o wine não está instalado"));
-        std::vector<std::string> wine_arguments{path.string()};
-        wine_arguments.insert(wine_arguments.end(), arguments.begin(), arguments.end());
-        return spawn_in_session("wine", true, "wine", wine_arguments, working_folder);
-    }
     // Executing the descriptor's /proc entry runs the very file behind the handle, even when its path has been
     // renamed or replaced since it was opened. The descriptor stays open in the child, since a script's
     // interpreter reads the script through that same entry.
     return spawn_in_session("/proc/self/fd/" + std::to_string(CHILD_EXECUTABLE_FD), false, path.string(), arguments,
                             working_folder, fd);
+}
+
+bool is_windows_executable(std::FILE* file) {
+    const int fd = file ? ::fileno(file) : -1;
+    char magic[2] = {};
+    return fd >= 0 && ::pread(fd, magic, sizeof magic, 0) == 2 && magic[0] == 'M' && magic[1] == 'Z';
+}
+
+bool program_in_path(std::string_view program) {
+    const char* path = std::getenv("PATH");
+    std::string_view folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    while (true) {
+        const auto colon = folders.find(':');
+        std::string_view folder = folders.substr(0, colon);
+        const fs::path candidate = fs::path(folder.empty() ? "." : folder) / program;
+        if (::access(candidate.c_str(), X_OK) == 0) return true;
+        if (colon == std::string_view::npos) return false;
+        folders.remove_prefix(colon + 1);
+    }
 }
 
 void open_url(const std::string& url) { (void)spawn_detached("xdg-open", {url}); }

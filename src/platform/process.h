@@ -4,6 +4,7 @@
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qo {
@@ -29,12 +30,17 @@ std::expected<int, std::string> spawn_detached(const std::filesystem::path& prog
 // Starts the executable behind an open file (read from its start, such as a file whose signature has just been
 // checked) without waiting for it, like spawn_detached: exactly the bytes behind the handle run, even when the
 // path has been renamed or replaced since the file was opened. `path` is the name the program sees as its own.
-// Besides the standard three, the child holds the executable's descriptor as its descriptor 3. A Windows
-// executable (its first bytes "MZ") is handed to `wine` by its path instead, when wine is installed, and wine
-// gets only the standard three.
+// Besides the standard three, the child holds the executable's descriptor as its descriptor 3.
 std::expected<int, std::string> spawn_detached_from_file(std::FILE* file, const std::filesystem::path& path,
                                                          const std::vector<std::string>& arguments,
                                                          const std::filesystem::path& working_folder);
+
+// The file behind the handle begins with "MZ", the mark of a Windows executable (read at its start, its position
+// left where it was). False for a null handle or a file too short to tell.
+bool is_windows_executable(std::FILE* file);
+
+// An executable file named `program` lies in a folder of PATH (the system's default folders when PATH is unset).
+bool program_in_path(std::string_view program);
 
 // Opens a web address in the user's default browser; the outcome is not reported.
 void open_url(const std::string& url);

@@ -1,7 +1,6 @@
 #include "platform/registry.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include "platform/error_text.h"
 #include "platform/ascii_name.h"
 #include "platform/files.h"
+#include "platform/user_folders.h"
 
 namespace qo {
 namespace fs = std::filesystem;
@@ -20,7 +20,7 @@ namespace {
 
 constexpr std::string_view kHeader = "QoRegistryKey 1";
 constexpr std::string_view kValuesFile = "@values";
-constexpr std::string_view kSetAsideSuffix = ".damaged";  // no key folder name ends the values file like this
+constexpr std::string_view kSetAsideSuffix = ".damaged";  // no key folder name starts with '@' like these
 constexpr char kHex[] = "0123456789abcdef";
 
 struct StoredValue {
@@ -211,16 +211,6 @@ std::expected<void, std::string> create_folders(const fs::path& folder) {
     return {};
 }
 
-std::optional<fs::path> home_folder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home);
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
-        return fs::path(found->pw_dir);
-    return std::nullopt;
-}
-
 const StoredValue* find_value(const Values& values, std::string_view name) {
     for (const auto& value : values)
         if (same_ascii_name(value.name, name)) return &value;
@@ -273,15 +263,9 @@ std::expected<void, std::string> RegistryKey::set_dword(std::string_view name, s
 }
 
 std::optional<fs::path> registry_store_root() {
-    fs::path config;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg && fs::path(xdg).is_absolute()) {
-        config = xdg;
-    } else {
-        auto home = home_folder();
-        if (!home) return std::nullopt;
-        config = *home / ".config";
-    }
-    return config / "QoFenro" / "registry";
+    auto settings = user_settings_folder();
+    if (!settings) return std::nullopt;
+    return *settings / "registry";
 }
 
 namespace {
@@ -323,13 +307,28 @@ bool registry_key_damaged(std::string_view key_path) {
     return !values && values.error().damaged;
 }
 
+namespace {
+
+// The first of "@values.damaged", "@values.damaged.1", "@values.damaged.2", ... that nothing holds: what an
+// earlier damage set aside (a file or a folder) stays where it is.
+fs::path free_set_aside_name(const fs::path& file) {
+    fs::path aside = file;
+    aside += kSetAsideSuffix;
+    struct stat st {};
+    for (unsigned n = 1; ::lstat(aside.c_str(), &st) == 0; ++n) {
+        aside = file;
+        aside += std::string(kSetAsideSuffix) + "." + std::to_string(n);
+    }
+    return aside;
+}
+
+}  // namespace
+
 std::expected<void, std::string> registry_set_aside_damaged_key(std::string_view key_path) {
     if (!registry_key_damaged(key_path)) return {};
     const fs::path file = *key_folder_of(key_path) / kValuesFile;
-    fs::path aside = file;
-    aside += kSetAsideSuffix;
     if (auto writable = check_writable_folder(file.parent_path()); !writable) return writable;
-    return rename_replace(file, aside);
+    return rename_replace(file, free_set_aside_name(file));
 }
 
 }  // namespace qo

@@ -6,9 +6,7 @@
 #include <time.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -52,17 +50,6 @@ bool frame_paints_in_place(const SDL_Surface* surface) {
            !SDL_MUSTLOCK(surface) && surface->pixels != nullptr;
 }
 
-bool running_on_x11() {
-    if (SDL_WasInit(SDL_INIT_VIDEO)) {
-        const char* driver = SDL_GetCurrentVideoDriver();
-        return driver && std::string_view(driver) == "x11";
-    }
-    // Before SDL picks a driver: X11 unless another one is asked for, when a display is there.
-    const char* asked = std::getenv("SDL_VIDEODRIVER");
-    const char* display = std::getenv("DISPLAY");
-    return (!asked || !*asked || std::string_view(asked) == "x11") && display && *display;
-}
-
 // Premultiplied words to the straight alpha that window icons take.
 std::vector<std::uint32_t> unpremultiplied(WindowIcon icon) {
     std::vector<std::uint32_t> words(static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height));
@@ -94,54 +81,6 @@ void set_x11_class(SDL_Window* window, const std::string& class_name, std::uint6
     XFlush(info.info.x11.display);
 }
 
-// SDL wakes a waiting window from other threads by sending the X window an event on a second connection. A
-// wake-up that races the window's destruction fails with BadWindow, and Xlib's default handler ends the process
-// for it. A window that is gone is no reason to end: such errors are let pass, every other error goes on to the
-// handler the process had before the window layer first started SDL's video (Xlib's own, which ends it).
-//
-// SDL puts a handler of its own in front at each start of its video and, when the video stops, puts back the
-// one it found before closing its connections, which reads the errors still on their way. So this handler goes
-// in front both before each start (SDL then keeps it and puts it back at the stop) and after (in front of SDL's,
-// which would chain back to this one: SDL's handler is never chained to).
-std::atomic<XErrorHandler> handler_before_video{nullptr};
-
-int let_vanished_windows_pass(Display* display, XErrorEvent* error) {
-    if (error->error_code == BadWindow) return 0;
-    const XErrorHandler next = handler_before_video.load();
-    return next ? next(display, error) : 0;
-}
-
-void put_x_error_handler_in_front() {
-    const XErrorHandler previous = XSetErrorHandler(let_vanished_windows_pass);
-    XErrorHandler none = nullptr;
-    if (previous != let_vanished_windows_pass) handler_before_video.compare_exchange_strong(none, previous);
-}
-
-// Starts SDL's video and timers with the handler above in front on X11.
-bool start_video() {
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && running_on_x11()) put_x_error_handler_in_front();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) return false;
-    if (std::string_view(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "") == "x11") {
-        XSetErrorHandler(let_vanished_windows_pass);
-    }
-    return true;
-}
-
-void set_window_hints() {
-    // The back buffer is the plain window surface (shared-memory images on X11), never a GPU texture behind it,
-    // which would also recreate the X window and lose its class.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // The click that brings the window to the front is also a click on what lies under it.
-    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    // Closing the window is the launcher's decision (a close request), not SDL's.
-    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    // A launcher must not switch off the desktop's compositor.
-    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    // Nor keep the screen from blanking: it stays open for hours beside the game (SDL's own default holds the
-    // screen saver off while its video runs).
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-}
-
 SDL_Rect usable_bounds(SDL_Window* window) {
     int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
     if (display < 0) display = 0;
@@ -152,10 +91,10 @@ SDL_Rect usable_bounds(SDL_Window* window) {
 
 }  // namespace
 
-PixelRect centred_in(PixelRect usable, int width, int height) {
-    const int x = usable.x + (usable.w - width) / 2;
-    const int y = usable.y + (usable.h - height) / 2;
-    return PixelRect{std::max(x, usable.x), std::max(y, usable.y), width, height};
+IntRect centred_in(const IntRect& usable, int width, int height) {
+    const int x = usable.x0 + (usable.width() - width) / 2;
+    const int y = usable.y0 + (usable.height() - height) / 2;
+    return IntRect::at(std::max(x, usable.x0), std::max(y, usable.y0), width, height);
 }
 
 double display_scale() {
@@ -167,35 +106,14 @@ double display_scale() {
 
 double start_display_scale() { return std::max(display_scale(), 1.0); }
 
-SdlTimersFirst::SdlTimersFirst() : started_(SDL_InitSubSystem(SDL_INIT_TIMER) == 0) {}
-
-SdlTimersFirst::~SdlTimersFirst() {
-    if (started_) SDL_QuitSubSystem(SDL_INIT_TIMER);
-}
-
-VideoStart::VideoStart() {
-    set_window_hints();
-    started_ = start_video();
-}
-
-VideoStart::~VideoStart() {
-    if (started_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER);
-}
-
 std::expected<std::unique_ptr<SdlWindow>, std::string> SdlWindow::create(const WindowSpec& spec) {
-    set_window_hints();
     std::unique_ptr<SdlWindow> self(new SdlWindow());
-    if (!start_video()) {
-        return std::unexpected(std::string("não foi possível iniciar o vídeo: ") + SDL_GetError());
-    }
+    // Started ahead (VideoStart), this only shares that start; otherwise a display that does not answer fails at once.
+    if (auto started = start_video(std::chrono::milliseconds(0)); !started) return std::unexpected(started.error());
     self->video_started_ = true;
-    const PixelRect place = centred_in(
-        [] {
-            const SDL_Rect b = usable_bounds(nullptr);
-            return PixelRect{b.x, b.y, b.w, b.h};
-        }(),
-        spec.width, spec.height);
-    self->window_ = SDL_CreateWindow(spec.title.c_str(), place.x, place.y, spec.width, spec.height,
+    const SDL_Rect b = usable_bounds(nullptr);
+    const IntRect place = centred_in(IntRect::at(b.x, b.y, b.w, b.h), spec.width, spec.height);
+    self->window_ = SDL_CreateWindow(spec.title.c_str(), place.x0, place.y0, spec.width, spec.height,
                                      SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
     if (!self->window_) return std::unexpected(std::string("não foi possível criar a janela: ") + SDL_GetError());
     self->id_ = SDL_GetWindowID(self->window_);
@@ -220,7 +138,7 @@ SdlWindow::~SdlWindow() {
     }
     if (arrow_) SDL_FreeCursor(arrow_);
     if (hand_) SDL_FreeCursor(hand_);
-    if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER);
+    if (video_started_) stop_video();
 }
 
 int SdlWindow::width() const {
@@ -425,7 +343,7 @@ std::optional<WindowMessage> SdlWindow::translate_timer(std::uint32_t token) con
 
 // ---- effects ----
 
-void SdlWindow::draw_to_back_buffer(PixelSource frame, std::span<const PixelRect> rects) {
+void SdlWindow::draw_to_back_buffer(PixelSource frame, std::span<const IntRect> rects) {
     if (!window_) return;
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) return;
@@ -437,14 +355,15 @@ void SdlWindow::draw_to_back_buffer(PixelSource frame, std::span<const PixelRect
                           rects);
     } else {
         // Another pixel layout (a display of another depth): let SDL convert, rectangle by rectangle.
-        for (const PixelRect& rect : rects) {
-            const PixelRect r = clip_rect(rect, std::min(frame.width, surface->w), std::min(frame.height, surface->h));
-            if (r.w == 0) continue;
-            const std::uint32_t* from = frame.words + static_cast<std::ptrdiff_t>(r.y) * frame.stride + r.x;
-            auto* to = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(r.y) * surface->pitch +
-                       r.x * surface->format->BytesPerPixel;
-            SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888, from, frame.stride * 4, surface->format->format, to,
-                              surface->pitch);
+        const IntRect both = IntRect::at(0, 0, std::min(frame.width, surface->w), std::min(frame.height, surface->h));
+        for (const IntRect& rect : rects) {
+            const IntRect r = intersect(rect, both);
+            if (r.empty()) continue;
+            const std::uint32_t* from = frame.words + static_cast<std::ptrdiff_t>(r.y0) * frame.stride + r.x0;
+            auto* to = static_cast<std::uint8_t*>(surface->pixels) +
+                       static_cast<std::ptrdiff_t>(r.y0) * surface->pitch + r.x0 * surface->format->BytesPerPixel;
+            SDL_ConvertPixels(r.width(), r.height(), SDL_PIXELFORMAT_RGB888, from, frame.stride * 4,
+                              surface->format->format, to, surface->pitch);
         }
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
@@ -460,15 +379,14 @@ std::optional<BackBufferMemory> SdlWindow::back_buffer_memory() {
     return BackBufferMemory{static_cast<std::uint32_t*>(surface->pixels), surface->w, surface->h, surface_generation_};
 }
 
-void SdlWindow::present(std::span<const PixelRect> rects) {
+void SdlWindow::present(std::span<const IntRect> rects) {
     if (!window_ || rects.empty()) return;
-    const int w = width();
-    const int h = height();
+    const IntRect window_area = IntRect::at(0, 0, width(), height());
     std::vector<SDL_Rect> shown;
     shown.reserve(rects.size());
-    for (const PixelRect& rect : rects) {
-        const PixelRect r = clip_rect(rect, w, h);
-        if (r.w > 0) shown.push_back(SDL_Rect{r.x, r.y, r.w, r.h});
+    for (const IntRect& rect : rects) {
+        const IntRect r = intersect(rect, window_area);
+        if (!r.empty()) shown.push_back(SDL_Rect{r.x0, r.y0, r.width(), r.height()});
     }
     if (!shown.empty()) SDL_UpdateWindowSurfaceRects(window_, shown.data(), static_cast<int>(shown.size()));
 }
@@ -484,8 +402,8 @@ void SdlWindow::set_title(std::string_view title) {
 void SdlWindow::set_size(int width, int height) {
     if (!window_) return;
     const SDL_Rect b = usable_bounds(window_);
-    const PixelRect place = centred_in(PixelRect{b.x, b.y, b.w, b.h}, width, height);
-    SDL_SetWindowPosition(window_, place.x, place.y);
+    const IntRect place = centred_in(IntRect::at(b.x, b.y, b.w, b.h), width, height);
+    SDL_SetWindowPosition(window_, place.x0, place.y0);
     SDL_SetWindowSize(window_, width, height);
     surface_resized_ = true;
 }
@@ -557,7 +475,7 @@ void SdlWindow::remove_timers() {
 // and blocks that thread until it is closed, which would freeze this window and queue its clicks for later.
 void SdlWindow::show_message_box(std::string_view caption, std::string_view text, MessageBoxKind kind) {
     if (!message_box_display_available()) {
-        qo::show_message_box(caption, text, kind);  // standard error
+        print_message(caption, text);
         return;
     }
     pending_boxes_.push_back(PendingBox{std::string(caption), std::string(text), kind});
@@ -575,8 +493,9 @@ void SdlWindow::show_next_message_box() {
         const PendingBox next = std::move(pending_boxes_.front());
         pending_boxes_.pop_front();
         box_ = MessageBoxProcess::start(next.caption, next.text, next.kind, window_ ? native_handle_ : 0);
-        // No process for it: the box is shown here, modal in the old way, rather than not at all.
-        if (!box_) qo::show_message_box(next.caption, next.text, next.kind);
+        // No process for it: the message is printed. A box shown from here would stop this window until it was
+        // closed, and SDL would show it from a fork of this process, which holds all of its descriptors.
+        if (!box_) print_message(next.caption, next.text);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "platform/back_buffer_copy.h"
 #include "platform/message_box.h"
 #include "platform/ui_wake.h"
+#include "platform/video_start.h"
 #include "platform/window_effects.h"
 #include "platform/window_messages.h"
 
@@ -44,7 +45,7 @@ struct WindowSpec {
 };
 
 // Where a window of this size goes in the usable area: centred, but never left of or above its corner.
-PixelRect centred_in(PixelRect usable, int width, int height);
+IntRect centred_in(const IntRect& usable, int width, int height);
 
 // The display's scale: Xft.dpi / 96 when running on X11 and the X resources give it, else 1.0; clamped to
 // kSmallestDisplayScale..kLargestDisplayScale (display_scale.h).
@@ -52,35 +53,6 @@ double display_scale();
 
 // The scale a window starts at: the display's scale, at least 1.0.
 double start_display_scale();
-
-// SDL's timers, started before the launcher starts threads of its own. The first start of any SDL part also looks
-// for the desktop's session bus, and where none is known libdbus forks a helper to find one and waits for its
-// answer. A fork while other threads run hands the helper their locks in whatever state they were in; started
-// first, the look-up forks a process that has one thread.
-class SdlTimersFirst {
-public:
-    SdlTimersFirst();
-    ~SdlTimersFirst();
-    SdlTimersFirst(const SdlTimersFirst&) = delete;
-    SdlTimersFirst& operator=(const SdlTimersFirst&) = delete;
-
-private:
-    bool started_ = false;
-};
-
-// SDL's video (and timers) started ahead of the window, on the thread the window will live on: connecting to the
-// display takes a while, which the caller spends on other work. A window created meanwhile shares the start; the
-// subsystems stop once both have let go. A failure here is left for SdlWindow::create to report.
-class VideoStart {
-public:
-    VideoStart();
-    ~VideoStart();
-    VideoStart(const VideoStart&) = delete;
-    VideoStart& operator=(const VideoStart&) = delete;
-
-private:
-    bool started_ = false;
-};
 
 class SdlWindow final : public WindowEffects {
 public:
@@ -115,9 +87,9 @@ public:
     // Blocks until the next message.
     WindowMessage wait_message();
 
-    void draw_to_back_buffer(PixelSource frame, std::span<const PixelRect> rects) override;
+    void draw_to_back_buffer(PixelSource frame, std::span<const IntRect> rects) override;
     std::optional<BackBufferMemory> back_buffer_memory() override;
-    void present(std::span<const PixelRect> rects) override;
+    void present(std::span<const IntRect> rects) override;
     void repaint() override;
     void set_title(std::string_view title) override;
     void set_size(int width, int height) override;

@@ -29,11 +29,11 @@ public:
 
     // Copies the rectangles of a frame into the back buffer without showing them yet; a frame painted in the
     // back buffer's own memory is already there.
-    virtual void draw_to_back_buffer(PixelSource frame, std::span<const PixelRect> rects) = 0;
+    virtual void draw_to_back_buffer(PixelSource frame, std::span<const IntRect> rects) = 0;
     // The back buffer's memory for painting frames straight into it; nothing when frames must be copied.
     virtual std::optional<BackBufferMemory> back_buffer_memory() { return std::nullopt; }
     // Shows these rectangles of the back buffer on screen.
-    virtual void present(std::span<const PixelRect> rects) = 0;
+    virtual void present(std::span<const IntRect> rects) = 0;
     // Shows the whole back buffer again (after the window was uncovered).
     virtual void repaint() = 0;
 
@@ -57,7 +57,7 @@ public:
 
     // A box modal to the window: it stays in front of it while the window goes on painting; input to the window
     // is the caller's to discard meanwhile (message_box_up). A box asked for while one is up follows it. Without
-    // a display the caption and the text go to standard error.
+    // a display, or when the box cannot be started, the caption and the text go to standard error.
     virtual void show_message_box(std::string_view caption, std::string_view text, MessageBoxKind kind) = 0;
     // Whether a box is up; one that was closed is let go here and the next one asked for is shown.
     virtual bool message_box_up() = 0;

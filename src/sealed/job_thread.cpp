@@ -6,6 +6,15 @@
 #include "util/error_detail.h"
 
 namespace qo {
+namespace {
+
+// The player sees a failure's text without the transport's own wording kept for the logs.
+JobError as_shown(JobError error) {
+    if (error.is_cancelled()) return error;
+    return shown_error_text(error.text());
+}
+
+}  // namespace
 
 void sealed_job_thread(ReleaseUpdateJob job) {
     if (!job.skip_self_update && self_update_launcher(*job.cancel, job.self_update)) {
@@ -20,7 +29,7 @@ void sealed_job_thread(ReleaseUpdateJob job) {
         send_ui_event(job.sender, ClientRelease{std::move(*release)});
         send_ui_event(job.sender, JobFinished{false});
     } else {
-        send_ui_event(job.sender, JobFinished{std::unexpected(shown_error_text(release.error()))});
+        send_ui_event(job.sender, JobFinished{std::unexpected(as_shown(std::move(release.error())))});
     }
 }
 

@@ -2,7 +2,7 @@
 // The update job: the launcher's self-update first, then the sealed release update, reported to the window as
 // events. For one job the window sees any number of Progress events, then exactly one JobFinished as the last
 // event: JobFinished(Ok(true)) alone when the launcher was replaced, ClientRelease followed by
-// JobFinished(Ok(false)) after a successful release update, or JobFinished(Err(text)) alone.
+// JobFinished(Ok(false)) after a successful release update, or JobFinished(Err(cancelled or failed)) alone.
 #include <atomic>
 #include <filesystem>
 #include <memory>

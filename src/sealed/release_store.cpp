@@ -46,8 +46,9 @@ bool is_strictly_below(std::string_view candidate, std::string_view root) {
 std::string entry_name(const fs::directory_entry& entry) { return entry.path().filename().string(); }
 
 // Removes a folder tree without ever following a symbolic link or entering a mount point: links are removed as
-// links, mount points are left (and so is every folder above them). Errors are ignored.
-void remove_tree_in_place(const fs::path& folder) {
+// links, mount points are left (and so is every folder above them). Errors inside are ignored; the result is
+// the removal of the folder itself.
+std::error_code remove_tree_in_place(const fs::path& folder) {
     std::error_code ec;
     std::vector<fs::path> children;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) children.push_back(it->path());
@@ -62,6 +63,7 @@ void remove_tree_in_place(const fs::path& folder) {
         }
     }
     fs::remove(folder, ec);
+    return ec;
 }
 
 }  // namespace
@@ -96,6 +98,29 @@ std::expected<void, std::string> ensure_inside_root(const fs::path& root, const 
         if (slash == std::string::npos) return std::unexpected(OUTSIDE_ROOT);
         c.resize(slash);
     }
+}
+
+std::expected<void, std::string> ensure_way_inside_root(const fs::path& root, const fs::path& path) {
+    const std::string r = normalize_path_for_compare(root);
+    const std::string c = normalize_path_for_compare(path);
+    if (!is_strictly_below(c, r) || has_dot_component(std::string_view(c).substr(r.size() + 1)))
+        return std::unexpected(OUTSIDE_ROOT);
+    return ensure_inside_root(root, fs::path(c.substr(0, c.rfind('/'))));
+}
+
+std::expected<void, std::string> clear_place_of_file(const fs::path& file) {
+    std::error_code ec;
+    const fs::file_type type = fs::symlink_status(file, ec).type();
+    if (type == fs::file_type::not_found || type == fs::file_type::regular) return {};
+    if (ec) return std::unexpected(os_error_text(ec));
+    if (type == fs::file_type::directory) {
+        if (is_reparse_point(file)) return std::unexpected(REDIRECTED);  // a mount point: never emptied
+        ec = remove_tree_in_place(file);
+    } else {
+        fs::remove(file, ec);  // a link, FIFO, socket or device: the name goes, nothing it names
+    }
+    if (ec) return std::unexpected(os_error_text(ec));
+    return {};
 }
 
 fs::path release_path_to_pathbuf(const fs::path& base, std::string_view list_path) {
@@ -191,17 +216,10 @@ std::expected<void, std::string> replace_file_atomically(const fs::path& root, c
                                                          std::string_view bytes) {
     fs::path next = file;
     next += NEXT_SUFFIX;
-    if (auto inside = ensure_inside_root(root, file); !inside) return inside;
-    if (auto inside = ensure_inside_root(root, next); !inside) return inside;
-    if (auto written = write_whole_file(next, bytes); !written) {
-        (void)remove_file(next);
-        return written;
-    }
-    if (auto renamed = rename_replace(next, file); !renamed) {
-        (void)remove_file(next);
-        return renamed;
-    }
-    return {};
+    if (auto inside = ensure_way_inside_root(root, file); !inside) return inside;
+    if (auto inside = ensure_way_inside_root(root, next); !inside) return inside;
+    if (auto cleared = clear_place_of_file(file); !cleared) return cleared;  // a rename cannot replace a folder
+    return replace_whole_file_via(next, file, bytes);
 }
 
 std::expected<void, std::string> write_release_list(const fs::path& root, const fs::path& folder,

@@ -50,6 +50,18 @@ std::optional<ReleaseList> read_stored_release_list(const std::filesystem::path&
 std::expected<void, std::string> ensure_inside_root(const std::filesystem::path& root,
                                                     const std::filesystem::path& path);
 
+// Like ensure_inside_root, but the path's last component itself is not inspected: whatever stands at the place
+// of a file the release store owns is that file (replaced when it is not a plain file), not a way out of the
+// game folder. The path must still lie strictly below the root.
+std::expected<void, std::string> ensure_way_inside_root(const std::filesystem::path& root,
+                                                        const std::filesystem::path& path);
+
+// Clears the place of a file the release store owns of anything that is not a regular file: a symbolic link
+// (the link itself is removed, never what it names), a FIFO, socket or device, or a folder tree (links inside
+// removed as links, never entered). A mount point there is refused with the redirection text. A regular file or
+// nothing at all is left as it is.
+std::expected<void, std::string> clear_place_of_file(const std::filesystem::path& file);
+
 // The text under which two paths are compared: repeated separators collapsed, trailing separators removed.
 std::string normalize_path_for_compare(const std::filesystem::path& path);
 
@@ -71,7 +83,8 @@ void prune_release_folders(const std::filesystem::path& root, std::string_view k
 // Creates the root (with parents) and takes root/update.lock, held until the returned lock is dropped.
 std::expected<FileLock, std::string> acquire_update_lock(const std::filesystem::path& root);
 
-// Writes `bytes` whole to "<file>.next" and renames it over `file`; both paths must pass the root guard.
+// Writes `bytes` whole to "<file>.next" and renames it over `file`, flushed to the disk before and after the
+// rename. The way to both must pass the root guard; a link, FIFO or folder at `file`'s own place is replaced.
 // Errors are the guard's or the system's text.
 std::expected<void, std::string> replace_file_atomically(const std::filesystem::path& root,
                                                          const std::filesystem::path& file, std::string_view bytes);

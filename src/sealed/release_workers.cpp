@@ -25,7 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view CANCELLED = "cancelado";
 constexpr std::chrono::milliseconds RETRY_PAUSE_STEP{800};
 
 // What every worker of one phase shares.
@@ -53,9 +52,12 @@ public:
         stop_.store(true);
     }
 
-    std::optional<std::string> first_error() const {
+    // After the join: cancelled when the cancel flag is set, else the first failure, else done.
+    std::expected<void, JobError> outcome() const {
+        if (cancel_.load()) return std::unexpected(JobError::cancelled());
         std::lock_guard lock(error_mutex_);
-        return first_error_;
+        if (first_error_) return std::unexpected(*first_error_);
+        return {};
     }
 
     double seconds_since_start() const {
@@ -106,6 +108,11 @@ bool metadata_readable(const fs::path& path) {
     return !ec && fs::exists(status);
 }
 
+bool is_regular_file_itself(const fs::path& path) {
+    std::error_code ec;
+    return fs::symlink_status(path, ec).type() == fs::file_type::regular;
+}
+
 // The game executable arrives as plain bytes; it must stay startable from the release folder.
 bool is_game_executable(std::string_view list_path) { return ascii_iequals(list_path, "Main.exe"); }
 
@@ -131,8 +138,9 @@ std::expected<Placement, std::string> place_user_file(const PlacePhase& phase, c
     // The player's own copy is never replaced or checked.
     if (metadata_readable(target)) return Placement::done;
     fs::path source = release_path_to_pathbuf(phase.active_folder, entry.path);
-    if (auto inside = ensure_inside_root(phase.root, source); !inside) return std::unexpected(inside.error());
-    if (metadata_readable(source) && copy_file_replacing(source, target)) return Placement::done;
+    if (auto inside = ensure_way_inside_root(phase.root, source); !inside) return std::unexpected(inside.error());
+    // Only a plain file carries over: a link is not followed out of the game folder, a FIFO is not waited on.
+    if (is_regular_file_itself(source) && copy_file_replacing(source, target)) return Placement::done;
     return Placement::needs_download;
 }
 
@@ -143,22 +151,26 @@ Placement reuse_previous_file(const PlacePhase& phase, const ReleaseEntry& entry
     if (previous.sha256 != entry.sha256 || previous.size != entry.size) return Placement::needs_download;
     fs::path source = release_path_to_pathbuf(phase.active_folder, entry.path);
     if (normalize_path_for_compare(source) == normalize_path_for_compare(target)) return Placement::needs_download;
-    if (!metadata_readable(source)) return Placement::needs_download;
+    if (!is_regular_file_itself(source)) return Placement::needs_download;
     (void)remove_file(target);
     if (!hard_link(source, target) && !copy_file_replacing(source, target)) return Placement::needs_download;
     return file_matches_entry(target, entry) ? settled(entry, target) : Placement::needs_download;
 }
 
-// Settles one entry; an error text fails the phase.
+// Settles one entry; an error text fails the phase. A link on the way to the file (a folder of the game folder
+// or of the release) fails it; whatever stands at the file's own place is the file, repaired when it is not a
+// plain file with the listed bytes.
 std::expected<Placement, std::string> place_entry(const PlacePhase& phase, const ReleaseEntry& entry) {
     fs::path target = release_path_to_pathbuf(phase.target_folder, entry.path);
-    if (auto inside = ensure_inside_root(phase.root, target); !inside) return std::unexpected(inside.error());
+    if (auto inside = ensure_way_inside_root(phase.root, target); !inside) return std::unexpected(inside.error());
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
     if (ec) return std::unexpected(os_error_text(ec.value()));
 
     if (is_user_file_path(entry.path)) return place_user_file(phase, entry, target);
     if (file_matches_entry(target, entry)) return settled(entry, target);
+    // A link, folder or FIFO in the file's place goes first: no link, copy or download lands on or through it.
+    if (auto cleared = clear_place_of_file(target); !cleared) return std::unexpected(cleared.error());
     return reuse_previous_file(phase, entry, target);
 }
 
@@ -169,28 +181,28 @@ public:
     DownloadWorker(const DownloadPhase& phase, PhaseState& state, HttpAgent& agent)
         : phase_(phase), state_(state), agent_(agent) {}
 
-    // Fetches one entry with up to DOWNLOAD_ATTEMPTS attempts. Returns the failure text, "cancelado", or empty.
-    std::string fetch(const ReleaseEntry& entry) {
+    // Fetches one entry with up to DOWNLOAD_ATTEMPTS attempts: done, cancelled (the phase is stopping: the worker
+    // ends quietly), or the last attempt's failure.
+    std::expected<void, JobError> fetch(const ReleaseEntry& entry) {
         fs::path target = release_path_to_pathbuf(phase_.target_folder, entry.path);
         std::string url = fmt::format("{}/releases/{}/{}", phase_.connection.client_base, phase_.release_id,
                                       entry.path);
         auto temp = temporary_name(target);
-        if (!temp) return temp.error();
+        if (!temp) return std::unexpected(temp.error());
 
-        std::string last_error;
+        std::expected<void, JobError> outcome;
         for (int attempt = 1; attempt <= DOWNLOAD_ATTEMPTS; ++attempt) {
-            if (state_.must_stop()) return std::string(CANCELLED);
+            if (state_.must_stop()) return std::unexpected(JobError::cancelled());
             if (attempt > 1) pause_with(phase_.sleep, RETRY_PAUSE_STEP * (attempt - 1));
             attempt_bytes_ = 0;
-            std::string error = attempt_once(entry, url, *temp, target);
-            if (error.empty()) return {};  // renamed into place: nothing left to remove
+            outcome = attempt_once(entry, url, *temp, target);
+            if (outcome) return outcome;  // renamed into place: nothing left to remove
             std::error_code ec;
             fs::remove(*temp, ec);
-            if (error == CANCELLED) return error;
+            if (outcome.error().is_cancelled()) return outcome;
             state_.take_back_bytes(attempt_bytes_);
-            last_error = std::move(error);
         }
-        return last_error;
+        return outcome;
     }
 
 private:
@@ -202,9 +214,9 @@ private:
         return temp;
     }
 
-    std::string attempt_once(const ReleaseEntry& entry, const std::string& url, const fs::path& temp,
-                             const fs::path& target) {
-        std::string error;
+    std::expected<void, JobError> attempt_once(const ReleaseEntry& entry, const std::string& url,
+                                               const fs::path& temp, const fs::path& target) {
+        std::optional<JobError> error;
         std::FILE* file = nullptr;
         Sha256Hasher hasher;
         std::uint64_t received = 0;
@@ -213,29 +225,29 @@ private:
             if (head.content_length) {
                 auto announced = parse_content_length(*head.content_length);
                 if (announced && *announced != entry.size) {
-                    error = fmt::format("tamanho divergente de {}", entry.path);
+                    error.emplace(fmt::format("tamanho divergente de {}", entry.path));
                     return HttpFlow::stop;
                 }
             }
             file = std::fopen(temp.c_str(), "wbxe");  // "e": close-on-exec
             if (!file) {
-                error = last_os_error_text();
+                error.emplace(last_os_error_text());
                 return HttpFlow::stop;
             }
             return HttpFlow::proceed;
         };
         auto on_chunk = [&](std::string_view chunk) {
             if (state_.must_stop()) {
-                error = std::string(CANCELLED);
+                error = JobError::cancelled();
                 return HttpFlow::stop;
             }
             received += chunk.size();
             if (received > entry.size) {
-                error = fmt::format("tamanho divergente de {}", entry.path);
+                error.emplace(fmt::format("tamanho divergente de {}", entry.path));
                 return HttpFlow::stop;
             }
             if (std::fwrite(chunk.data(), 1, chunk.size(), file) != chunk.size()) {
-                error = last_os_error_text();
+                error.emplace(last_os_error_text());
                 return HttpFlow::stop;
             }
             hasher.update(chunk);
@@ -246,13 +258,13 @@ private:
         };
 
         auto outcome = agent_.get(url, on_head, on_chunk);
-        if (file && std::fclose(file) != 0 && error.empty()) error = last_os_error_text();
-        if (!error.empty()) return error;
-        if (!outcome) return outcome.error();
-        if (outcome->is_error_status()) return http_status_error_text(outcome->status);
+        if (file && std::fclose(file) != 0 && !error) error.emplace(last_os_error_text());
+        if (error) return std::unexpected(std::move(*error));
+        if (!outcome) return std::unexpected(outcome.error());
+        if (outcome->is_error_status()) return std::unexpected(http_status_error_text(outcome->status));
         if (received != entry.size || hex_lower(hasher.finish()) != entry.sha256)
-            return fmt::format("arquivo corrompido no download: {}", entry.path);
-        if (auto renamed = rename_replace(temp, target); !renamed) return renamed.error();
+            return std::unexpected(fmt::format("arquivo corrompido no download: {}", entry.path));
+        if (auto renamed = rename_replace(temp, target); !renamed) return std::unexpected(renamed.error());
         if (is_game_executable(entry.path)) make_executable(target);
         return {};
     }
@@ -281,6 +293,13 @@ private:
 
 }  // namespace
 
+bool file_has_entry_shape(const fs::path& path, const ReleaseEntry& entry) {
+    std::error_code ec;
+    if (!is_regular_file_itself(path)) return false;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    return !ec && size == entry.size;
+}
+
 bool file_matches_entry(const fs::path& path, const ReleaseEntry& entry) {
     // Links are not followed, and the hash reads no more than the entry's size from the file that was checked.
     auto file = open_regular_file(path, entry.size, FinalLink::refuse);
@@ -296,7 +315,7 @@ std::string format_download_progress(bool first_install, std::uint64_t bytes_don
     return fmt::format("Baixando atualização: {} de {}", done, total);
 }
 
-std::expected<std::vector<ReleaseEntry>, std::string> run_place_phase(const PlacePhase& phase) {
+std::expected<std::vector<ReleaseEntry>, JobError> run_place_phase(const PlacePhase& phase) {
     PhaseState state(phase.sink, phase.cancel);
     std::mutex results_mutex;
     std::vector<ReleaseEntry> results;
@@ -325,11 +344,11 @@ std::expected<std::vector<ReleaseEntry>, std::string> run_place_phase(const Plac
         }
     });
 
-    if (auto error = state.first_error()) return std::unexpected(*error);
+    if (auto stopped = state.outcome(); !stopped) return std::unexpected(std::move(stopped.error()));
     return results;
 }
 
-std::expected<void, std::string> run_download_phase(const DownloadPhase& phase) {
+std::expected<void, JobError> run_download_phase(const DownloadPhase& phase) {
     PhaseState state(phase.sink, phase.cancel);
     const std::size_t count = phase.downloads.size();
 
@@ -345,18 +364,16 @@ std::expected<void, std::string> run_download_phase(const DownloadPhase& phase) 
         }
         DownloadWorker worker(phase, state, *agent);
         while (auto index = state.claim(count)) {
-            std::string error = worker.fetch(phase.downloads[*index]);
-            if (error == CANCELLED) return;
-            if (!error.empty()) {
-                state.fail(std::move(error));
+            auto fetched = worker.fetch(phase.downloads[*index]);
+            if (!fetched) {
+                if (!fetched.error().is_cancelled()) state.fail(fetched.error().text());
                 return;
             }
             state.done.fetch_add(1);
         }
     });
 
-    if (auto error = state.first_error()) return std::unexpected(*error);
-    return {};
+    return state.outcome();
 }
 
 }  // namespace qo

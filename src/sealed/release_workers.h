@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "events/job_error.h"
 #include "events/progress_sink.h"
 #include "sealed/release_list.h"
 #include "sealed/sleeper.h"
@@ -59,6 +60,9 @@ struct DownloadPhase {
     Sleeper sleep;  // empty: really sleep
 };
 
+// The path, not followed, is a regular file of the entry's size: what can be told without reading it.
+bool file_has_entry_shape(const std::filesystem::path& path, const ReleaseEntry& entry);
+
 // The path, read without following links, is a plain file of the entry's size and SHA-256.
 bool file_matches_entry(const std::filesystem::path& path, const ReleaseEntry& entry);
 
@@ -66,11 +70,11 @@ bool file_matches_entry(const std::filesystem::path& path, const ReleaseEntry& e
 std::string format_download_progress(bool first_install, std::uint64_t bytes_done, std::uint64_t bytes_total);
 
 // Runs the place phase on DOWNLOAD_WORKERS threads; returns the entries that still need a download (in no
-// particular order) or the first worker's error text. A set cancel flag stops the workers quietly: the caller
-// checks it first.
-std::expected<std::vector<ReleaseEntry>, std::string> run_place_phase(const PlacePhase& phase);
+// particular order), cancelled when the cancel flag is set at the end, else the first worker's failure.
+std::expected<std::vector<ReleaseEntry>, JobError> run_place_phase(const PlacePhase& phase);
 
-// Runs the download phase on DOWNLOAD_WORKERS threads; the first worker's error text stops all of them.
-std::expected<void, std::string> run_download_phase(const DownloadPhase& phase);
+// Runs the download phase on DOWNLOAD_WORKERS threads; the first worker's failure stops all of them. Cancelled
+// when the cancel flag is set at the end, whatever the workers met.
+std::expected<void, JobError> run_download_phase(const DownloadPhase& phase);
 
 }  // namespace qo

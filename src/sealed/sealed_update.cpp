@@ -20,7 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* CANCELLED = "cancelado";
 constexpr const char* LIST_TOO_LARGE = "lista de atualização excede o tamanho permitido.";
 constexpr std::uint64_t LIST_READ_LIMIT = RELEASE_LIST_MAX_SIZE + 1;
 
@@ -89,15 +88,20 @@ bool is_always_checked(std::string_view path) {
     return is_user_file_path(path);
 }
 
-// Every entry of a new release; for the same release only what may have changed on disk or in the list.
-std::vector<ReleaseEntry> select_work(const ReleaseList& list, bool same_release, const PreviousIndex& previous) {
+// Every entry of a new release; for the same release only what may have changed on disk or in the list. An
+// unchanged file is not read again, but one that is no longer a plain file of its listed size (emptied by a power
+// cut, or a link, folder or FIFO put in its place) is checked and repaired like a changed one.
+std::vector<ReleaseEntry> select_work(const ReleaseList& list, bool same_release, const PreviousIndex& previous,
+                                      const fs::path& target) {
     if (!same_release) return list.entries;
     std::vector<ReleaseEntry> work;
     for (const ReleaseEntry& entry : list.entries) {
         auto found = previous.find(release_path_key(entry.path));
         bool changed = found == previous.end() || found->second.size != entry.size ||
                        found->second.sha256 != entry.sha256;
-        if (changed || is_always_checked(entry.path)) work.push_back(entry);
+        if (changed || is_always_checked(entry.path) ||
+            !file_has_entry_shape(release_path_to_pathbuf(target, entry.path), entry))
+            work.push_back(entry);
     }
     return work;
 }
@@ -117,10 +121,9 @@ std::expected<void, std::string> check_free_space(std::optional<std::uint64_t> f
     return {};
 }
 
-std::expected<ActiveRelease, std::string> update_sealed_client(const fs::path& root, const fs::path& active_folder,
-                                                               const ProgressSink& sink,
-                                                               const std::atomic<bool>& cancel,
-                                                               const SealedUpdateSettings& settings) {
+std::expected<ActiveRelease, JobError> update_sealed_client(const fs::path& root, const fs::path& active_folder,
+                                                            const ProgressSink& sink, const std::atomic<bool>& cancel,
+                                                            const SealedUpdateSettings& settings) {
     report(sink, "Buscando atualizações...");
     auto agent = HttpAgent::create(update_agent_options(settings.connect_timeout, settings.io_timeout,
                                                         settings.extra_ca_file, settings.speed_floor));
@@ -146,12 +149,11 @@ std::expected<ActiveRelease, std::string> update_sealed_client(const fs::path& r
 
     const PreviousIndex previous = index_entries(previous_list);
     const bool first_install = !previous_list && !metadata_readable(active_folder / "Main.exe");
-    const std::vector<ReleaseEntry> work = select_work(*list, same_release, previous);
+    const std::vector<ReleaseEntry> work = select_work(*list, same_release, previous, target);
 
     std::string phase_text = first_install ? "Preparando o download..." : "Verificando arquivos...";
     report(sink, phase_text);
     auto downloads = run_place_phase(PlacePhase{work, root, target, active_folder, previous, phase_text, sink, cancel});
-    if (cancel.load()) return std::unexpected(CANCELLED);
     if (!downloads) return std::unexpected(downloads.error());
 
     std::uint64_t need = 0;
@@ -164,7 +166,6 @@ std::expected<ActiveRelease, std::string> update_sealed_client(const fs::path& r
                                       settings.io_timeout, settings.speed_floor};
         auto downloaded = run_download_phase(DownloadPhase{*downloads, target, connection, list->release_id,
                                                            first_install, need, sink, cancel, settings.sleep});
-        if (cancel.load()) return std::unexpected(CANCELLED);
         if (!downloaded) return std::unexpected(downloaded.error());
     }
 
@@ -173,6 +174,12 @@ std::expected<ActiveRelease, std::string> update_sealed_client(const fs::path& r
     if (auto signature = verify_detached_signature(settings.key, target / "Main.exe"); !signature)
         return std::unexpected(signature.error());
 
+    // The placed files reach the disk before the release is recorded and made active: after a power cut the
+    // active release is never one whose files were still only in memory. One flush of the file system covers
+    // every file and folder; a same-release check that changed nothing has nothing to flush.
+    if (!same_release || !downloads->empty()) {
+        if (auto synced = sync_file_system(target); !synced) return std::unexpected(synced.error());
+    }
     if (auto recorded = write_release_list(root, target, *list_bytes); !recorded)
         return std::unexpected(recorded.error());
     if (normalize_path_for_compare(target) != normalize_path_for_compare(root)) {

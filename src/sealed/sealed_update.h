@@ -12,6 +12,7 @@
 #include <string>
 
 #include "events/active_release.h"
+#include "events/job_error.h"
 #include "events/progress_sink.h"
 #include "sealed/release_workers.h"
 #include "sealed/signature.h"
@@ -36,12 +37,11 @@ struct SealedUpdateSettings {
 // The download may start when the free space is unknown or covers `need` plus DISK_SPACE_MARGIN.
 std::expected<void, std::string> check_free_space(std::optional<std::uint64_t> free_bytes, std::uint64_t need);
 
-// Runs the whole update; the result is the folder of the release now active, or a ready-to-show error text
-// ("cancelado" when the cancel flag stopped it).
-std::expected<ActiveRelease, std::string> update_sealed_client(const std::filesystem::path& root,
-                                                               const std::filesystem::path& active_folder,
-                                                               const ProgressSink& sink,
-                                                               const std::atomic<bool>& cancel,
-                                                               const SealedUpdateSettings& settings);
+// Runs the whole update; the result is the folder of the release now active, or how the update stopped: cancelled
+// by the flag, or failed with a ready-to-show text.
+std::expected<ActiveRelease, JobError> update_sealed_client(const std::filesystem::path& root,
+                                                            const std::filesystem::path& active_folder,
+                                                            const ProgressSink& sink, const std::atomic<bool>& cancel,
+                                                            const SealedUpdateSettings& settings);
 
 }  // namespace qo

@@ -88,7 +88,10 @@ bool self_update_launcher(const std::atomic<bool>& cancel, const SelfUpdateSetti
 
     const fs::path part = with_suffix(settings.exe, ".part");
     const fs::path old = with_suffix(settings.exe, ".old");
-    if (!write_whole_file(part, *body)) return false;
+    if (!write_whole_file(part, *body) || !sync_file(part)) {  // on the disk before it takes the name
+        (void)remove_file(part);
+        return false;
+    }
     // The new file must stay runnable under the executable's name: give it the running file's permissions.
     std::error_code ec;
     fs::permissions(part, fs::status(settings.exe, ec).permissions(), ec);
@@ -102,6 +105,8 @@ bool self_update_launcher(const std::atomic<bool>& cancel, const SelfUpdateSetti
         (void)remove_file(old);  // the executable is still the previous one
         return false;
     }
+    // The new name survives a power cut; the file is replaced either way, so the restart goes ahead.
+    (void)sync_folder(settings.exe.parent_path());
     return true;
 }
 

@@ -79,6 +79,14 @@ void write_fps_limit(const fs::path& game_folder, std::uint32_t fps_index) {
     (void)ini_write_string(*ini, kFpsSection, kFpsKey, std::to_string(FPS_LIMIT_CHOICES[fps]));
 }
 
+// A read-only config.ini refuses the save before anything is written, so the stored options stay as they were.
+std::expected<void, std::string> check_config_ini_writable(const fs::path& game_folder) {
+    const auto ini = own_config_ini(game_folder);
+    if (!ini) return {};
+    if (auto writable = ini_check_writable(*ini); !writable) return std::unexpected("config.ini: " + writable.error());
+    return {};
+}
+
 }  // namespace
 
 fs::path config_ini_path(const fs::path& game_folder) { return game_folder / "Data" / "Custom" / "config.ini"; }
@@ -119,6 +127,7 @@ GameOptions load_game_options(const fs::path& game_folder) {
 }
 
 std::expected<void, std::string> save_game_options(const GameOptions& options, const fs::path& game_folder) {
+    if (auto writable = check_config_ini_writable(game_folder); !writable) return writable;
     auto key = key_for_saving();
     if (!key) return std::unexpected("não foi possível abrir o registro do jogo");
     remove_leftover_temporaries(key->file());  // a save killed half-way leaves them

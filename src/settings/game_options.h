@@ -41,10 +41,11 @@ GameOptions load_game_options(const std::filesystem::path& game_folder);
 // True when the stored key is damaged: the options then load as the defaults, and the next save starts afresh.
 bool game_options_damaged();
 
-// Writes the options back. Only the registry writes decide the outcome (the config.ini write is best effort);
-// values written before a refused write stay written. A damaged key is set aside (its bytes kept beside it) and
-// written anew, and temporary files left by an earlier save that was killed are removed. config.ini is never
-// written through a link or mount point that leads out of the game folder.
+// Writes the options back. A read-only config.ini refuses the whole save before anything is written
+// ("config.ini: acesso negado"). Otherwise only the registry writes decide the outcome (the config.ini write is
+// best effort); values written before a refused write stay written. A damaged key is set aside (its bytes kept
+// beside it) and written anew, and temporary files left by an earlier save that was killed are removed.
+// config.ini is never written through a link or mount point that leads out of the game folder.
 std::expected<void, std::string> save_game_options(const GameOptions& options,
                                                    const std::filesystem::path& game_folder);
 

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <span>
 #include <string_view>
 #include <vector>
 
@@ -17,7 +16,7 @@ namespace qo {
 
 // What the state is built from besides the embedded assets.
 struct UiEnvironment {
-  std::filesystem::path launcher_folder;  // holds the picture overrides (see media_override_dir)
+  std::filesystem::path launcher_folder;  // holds the picture overrides (see media_override_dir, picture_source.h)
   UiClockSource clock = UiClockSource::system();
   // The system font's file for the Arial slot; none leaves the slot absent.
   std::function<std::optional<std::filesystem::path>()> find_system_font = find_arial_font_file;
@@ -27,17 +26,6 @@ struct UiEnvironment {
 inline constexpr std::string_view HERO_IMAGE_NAME = "hero-fenro.webp";
 inline constexpr std::string_view LOGO_IMAGE_NAME = "logo-fenro.png";
 inline constexpr std::string_view CREST_IMAGE_NAME = "crest-fenro.png";
-
-// <launcher folder>/Data/LauncherWeb/media
-std::filesystem::path media_override_dir(const std::filesystem::path& launcher_folder);
-
-// Override files longer than this are not read.
-inline constexpr size_t MEDIA_FILE_MAX_BYTES = size_t{32} << 20;
-
-// The override file's bytes when it is a regular file (a link to one counts) of at most MEDIA_FILE_MAX_BYTES that
-// can be read and is not empty, else a copy of the embedded bytes.
-std::vector<uint8_t> read_media_file(const std::filesystem::path& launcher_folder, std::string_view name,
-                                     std::span<const uint8_t> embedded);
 
 // The six embedded faces and, when the system file is given and parses, the Arial slot. An embedded face that
 // does not parse ends the process with "fonte".

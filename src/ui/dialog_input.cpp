@@ -134,7 +134,19 @@ std::optional<UiAction> release_in_dialog(UiState& ui, const Hover& pressed, con
             if (dialog.saving) break;
             dialog.saving = true;
             return save_options_request(dialog);
-        default:
+        case HIT_DIALOG_OPTION:  // an option is taken on the press
+        case HIT_VOLUME_SLIDER:  // the slider moves on the press and while dragged
+        case HIT_DIALOG_PANEL:
+        case HIT_DIALOG_OUTSIDE:
+        case HIT_NONE:
+        case HIT_HEADER_LINK:
+        case HIT_MINIMIZE:
+        case HIT_CLOSE:
+        case HIT_SEE_ALL_NEWS:
+        case HIT_NEWS_ROW:
+        case HIT_WINDOWED_TOGGLE:
+        case HIT_SETTINGS_BUTTON:
+        case HIT_PLAY:
             break;
     }
     return std::nullopt;

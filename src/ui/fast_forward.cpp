@@ -31,7 +31,7 @@ void move_origin_back(UiState& ui, int64_t ns) {
 bool fast_forward_and_render(UiState& ui, float seconds, const FrameRenderer& render_frame) {
   const auto ns = duration_ns(seconds);
   if (!ns) return false;
-  if (ui.intro_start > 1e8) ui.intro_start = ui.ui_clock;
+  if (intro_not_started(ui)) ui.intro_start = ui.ui_clock;
   move_origin_back(ui, *ns);
   for (int i = 0; i < FAST_FORWARD_STEPS; ++i) update_sparks(ui, seconds / FAST_FORWARD_STEPS);
 

@@ -1,7 +1,25 @@
+// The frame path rests on these invariants; each names the test that guards it.
+//  1. A partial frame leaves the canvas equal to a full frame painted at the same clock
+//     (PartialFrames.ShowWhatAFullFrameShowsAndPresentEveryChange, at five scales, dialog and intro included).
+//  2. Every pixel a frame changes lies inside the rectangles it returns, so nothing stays stale on screen (the same
+//     test, through the presented screen of tests/ui/presented_screen.h).
+//  3. The picture stage draws nothing outside the picture area, whatever the pictures and texts
+//     (PictureStage.StaysInsideThePictureAreaWhateverTheLogo).
+//  4. Bands, element layers and glass derive from one table (screen_geometry.h); the picture area lies outside every
+//     glass panel and the pulse inside the header strip (static_asserts there; in debug builds the device glass
+//     interiors are checked against the picture area beside compose_around_glass).
+//  5. Every reply is the whole background with its glass, bit for bit, whether its frame was painted afresh or
+//     reused (BackdropRenderer.KeptGlassOverASpareFrameGivesWhatTheWholeBackgroundGives); so inside a glass
+//     interior two replies naming the same glass agree, and a frame around that glass restores only what lies
+//     outside it (invariant 1's test takes such replies).
+//  6. A full frame returns the whole canvas as one rectangle; a partial one its flagged bands in header, right
+//     column, footer order, then the picture area and the header strip (FrameRectangles.*). A frame around the
+//     glass returns the union of what it restored as disjoint rectangles (IntRect.MergedHoldsTheUnionOnceEachPixel).
 #include "ui/frame.h"
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <utility>
 
@@ -9,8 +27,10 @@
 #include "gfx/image_blit.h"
 #include "gfx/pixel_spans.h"
 #include "ui/backdrop.h"
+#include "ui/backdrop_worker.h"
 #include "ui/easing.h"
 #include "ui/frame_parts.h"
+#include "ui/glass_panels.h"
 #include "ui/layers.h"
 #include "ui/main_painter.h"
 #include "ui/sparks.h"
@@ -49,9 +69,18 @@ float hover_target(const UiState& ui, const Hover& key) {
       return key.index == hovered.index && header_link_clickable(ui, key.index) ? 1.0f : 0.0f;
     case HIT_PLAY:
       return ui.play_armed ? 1.0f : 0.0f;
-    default:
-      return key.kind > HIT_DIALOG_OPTION ? 1.0f : 0.0f;
+    case HIT_SOUND_SWITCH:
+    case HIT_MUSIC_SWITCH:
+    case HIT_VOLUME_SLIDER:
+    case HIT_DIALOG_CANCEL:
+    case HIT_DIALOG_SAVE:
+      return 1.0f;
+    case HIT_NONE:
+    case HIT_DIALOG_OUTSIDE:
+    case HIT_DIALOG_PANEL:
+      return 0.0f;
   }
+  return 0.0f;  // not a kind of the enumeration
 }
 
 void flag_band_of(UiState& ui, HitKind kind) {
@@ -70,8 +99,18 @@ void flag_band_of(UiState& ui, HitKind kind) {
     case HIT_PLAY:
       ui.redraw_needed = true;
       break;
-    default:
-      break;  // the dialog's kinds belong to no band
+    case HIT_NONE:
+    case HIT_DIALOG_OUTSIDE:
+    case HIT_DIALOG_PANEL:
+    case HIT_DIALOG_CLOSE:
+    case HIT_DIALOG_ROW:
+    case HIT_DIALOG_OPTION:
+    case HIT_SOUND_SWITCH:
+    case HIT_MUSIC_SWITCH:
+    case HIT_VOLUME_SLIDER:
+    case HIT_DIALOG_CANCEL:
+    case HIT_DIALOG_SAVE:
+      break;  // no region of a band: the dialog's kinds, and none
   }
 }
 
@@ -83,9 +122,9 @@ float moved_toward(float amount, float target, float step) {
 // ---- layers and rectangles ----
 
 void copy_rect(Pixmap& target, const Pixmap& source, const DirtyRect& r) {
-  for (int32_t y = r.y; y < r.y + r.h; ++y) {
+  for (int32_t y = r.y0; y < r.y1; ++y) {
     const uint32_t row = static_cast<uint32_t>(y);
-    std::copy_n(source.row(row) + r.x, r.w, target.row(row) + r.x);
+    std::copy_n(source.row(row) + r.x0, r.width(), target.row(row) + r.x0);
   }
 }
 
@@ -177,10 +216,10 @@ struct BandFlags {
 void blend_element_layer_within(Pixmap& target, const Canvas& layer, const DirtyRect& r) {
   const int64_t lx = round_to_i32(layer.origin_x * layer.scale);
   const int64_t ly = round_to_i32(layer.origin_y * layer.scale);
-  const int64_t x0 = std::max<int64_t>({r.x, lx, 0});
-  const int64_t x1 = std::min<int64_t>({int64_t{r.x} + r.w, lx + layer.pixmap.width(), target.width()});
-  const int64_t y0 = std::max<int64_t>({r.y, ly, 0});
-  const int64_t y1 = std::min<int64_t>({int64_t{r.y} + r.h, ly + layer.pixmap.height(), target.height()});
+  const int64_t x0 = std::max<int64_t>({r.x0, lx, 0});
+  const int64_t x1 = std::min<int64_t>({r.x1, lx + layer.pixmap.width(), target.width()});
+  const int64_t y0 = std::max<int64_t>({r.y0, ly, 0});
+  const int64_t y1 = std::min<int64_t>({r.y1, ly + layer.pixmap.height(), target.height()});
   if (x0 >= x1) return;
   for (int64_t y = y0; y < y1; ++y) {
     blend_span_over(target.row(static_cast<uint32_t>(y)) + x0,
@@ -191,7 +230,7 @@ void blend_element_layer_within(Pixmap& target, const Canvas& layer, const Dirty
 // The canvas inside r as a full frame paints it before the picture area: the background (glass included) with
 // the three element layers on it, in their order.
 void restore_from_background(UiState& ui, const DirtyRect& r) {
-  if (r.w <= 0 || r.h <= 0) return;
+  if (r.empty()) return;
   copy_rect(ui.canvas.pixmap, ui.frame.background, r);
   const ElementLayers& layers = ui.element_layers;
   for (const Canvas* layer : {&layers.header, &layers.right_column, &layers.footer})
@@ -221,20 +260,28 @@ bool glass_already_shown(const UiState& ui) {
   return !ui.force_full_redraw && frame.background_glass != 0 && frame.background_glass == frame.canvas_glass;
 }
 
+// Nothing of the glass interiors (where the canvas keeps what it showed) lies in the picture area, which is drawn
+// anew every frame: the device form of what screen_geometry.h asserts of the logical table.
+[[maybe_unused]] bool picture_area_outside_glass(const UiState& ui) {
+  return std::ranges::all_of(ui.frame.glass_interiors, [&](const ClipRect& interior) {
+    return intersect(interior, ui.layers.picture_area.clip).empty();
+  });
+}
+
 // A full frame for a new background whose glass the canvas already shows: only what lies around that glass is
 // restored, besides the flagged bands and the header strip (inside the header's glass, where the pulse is drawn
-// every frame). The rectangles restored are the frame's dirty ones.
+// every frame). Bands overlap what lies around the glass: the union is restored and presented, each pixel once.
 void compose_around_glass(UiState& ui, const BandFlags& flags, std::vector<DirtyRect>& dirty) {
+  assert(picture_area_outside_glass(ui));
   StageTimer timer(FrameStage::Copy);
-  const DirtyRect whole = whole_canvas(ui);
-  for (const ClipRect& r : rects_around(ClipRect{0, 0, whole.w, whole.h}, ui.frame.glass_interiors))
-    dirty.push_back(DirtyRect{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0});
+  std::vector<DirtyRect> restored = minus(whole_canvas(ui), ui.frame.glass_interiors);
   for (const auto& [flagged, band] : {std::pair{flags.header, HEADER_BAND},
                                       std::pair{flags.right_column, right_column_band(ui)},
                                       std::pair{flags.footer, FOOTER_BAND}}) {
-    if (flagged) dirty.push_back(device_rect(ui, band));
+    if (flagged) restored.push_back(device_rect(ui, band));
   }
-  dirty.push_back(device_rect(ui, header_strip(ui)));
+  restored.push_back(device_rect(ui, header_strip(ui)));
+  dirty = merged(restored);
   for (const DirtyRect& r : dirty) restore_from_background(ui, r);
   ui.frame.background_fresh = false;
 }
@@ -246,7 +293,7 @@ void recompose_flagged_bands(UiState& ui, const BandFlags& flags, std::vector<Di
                                       std::pair{flags.footer, FOOTER_BAND}}) {
     if (!flagged) continue;
     const DirtyRect r = device_rect(ui, band);
-    if (r.w <= 0 || r.h <= 0) continue;
+    if (r.empty()) continue;
     restore_from_background(ui, r);
     dirty.push_back(r);
   }
@@ -315,25 +362,17 @@ std::vector<DirtyRect> render_main_frame(UiState& ui, float dt, double previous_
 
 }  // namespace
 
-RectF right_column_band(const UiState& ui) { return RectF{678.0f, 70.0f, 404.0f, ui.layout.right_column_height}; }
+RectF right_column_band(const UiState& ui) { return RIGHT_COLUMN_AREA.rect_with_height(ui.layout.right_column_height); }
 
-RectF header_strip(const UiState& ui) { return RectF{ui.layout.status_x, 12.5f, 30.0f, 32.0f}; }
+RectF header_strip(const UiState& ui) {
+  return RectF{ui.layout.status_x, HEADER_STRIP_TOP, HEADER_STRIP_WIDTH, HEADER_STRIP_HEIGHT};
+}
 
 DirtyRect device_rect(const UiState& ui, const RectF& rect) {
-  const float s = ui.scale;
-  const auto w = static_cast<int32_t>(ui.canvas.pixmap.width());
-  const auto h = static_cast<int32_t>(ui.canvas.pixmap.height());
-  const int32_t left = std::clamp(saturating_i32(std::floor(rect.x * s)), 0, w);
-  const int32_t top = std::clamp(saturating_i32(std::floor(rect.y * s)), 0, h);
-  const int32_t right = std::clamp(saturating_i32(std::ceil((rect.x + rect.w) * s)), left, w);
-  const int32_t bottom = std::clamp(saturating_i32(std::ceil((rect.y + rect.h) * s)), top, h);
-  return DirtyRect{left, top, right - left, bottom - top};
+  return intersect(enclosing(rect, ui.scale), whole_canvas(ui));
 }
 
-DirtyRect whole_canvas(const UiState& ui) {
-  return DirtyRect{0, 0, static_cast<int32_t>(ui.canvas.pixmap.width()),
-                   static_cast<int32_t>(ui.canvas.pixmap.height())};
-}
+DirtyRect whole_canvas(const UiState& ui) { return full_clip(ui.canvas.pixmap); }
 
 float intro_ramp(double intro_elapsed, double delay, double duration) {
   return css_ease(static_cast<float>(std::clamp((intro_elapsed - delay) / duration, 0.0, 1.0)));

@@ -7,19 +7,13 @@
 #include <vector>
 
 #include "gfx/geometry.h"
+#include "gfx/int_rect.h"
 #include "ui/ui_state.h"
 
 namespace qo {
 
-// A changed rectangle of the canvas in device pixels, clamped to it.
-struct DirtyRect {
-  int32_t x = 0;
-  int32_t y = 0;
-  int32_t w = 0;
-  int32_t h = 0;
-
-  bool operator==(const DirtyRect&) const = default;
-};
+// A changed rectangle of the canvas in device pixels (x1 and y1 exclusive), clamped to it.
+using DirtyRect = IntRect;
 
 // Intro time from which the backdrop worker paints the background.
 inline constexpr double WORKER_START_INTRO_SECS = 0.95;
@@ -28,9 +22,10 @@ inline constexpr double BACKGROUND_REPAINT_SECS = 0.2;
 // A settled dialog (this long after opening, nothing changing) is not repainted.
 inline constexpr double DIALOG_REUSE_SECS = 0.25;
 
-// The three element bands (logical px); the right column's height comes from the layout.
-inline constexpr RectF HEADER_BAND{0.0f, 0.0f, 1100.0f, 58.0f};
-inline constexpr RectF FOOTER_BAND{18.0f, 540.0f, 1064.0f, 104.0f};
+// The three element bands (logical px): the element areas of the screen's table; the right column's height comes
+// from the layout.
+inline constexpr RectF HEADER_BAND = HEADER_AREA.rect();
+inline constexpr RectF FOOTER_BAND = FOOTER_AREA.rect();
 RectF right_column_band(const UiState& ui);
 
 // The header strip repainted every frame: the server dot's pulse, at the status pill's left end.

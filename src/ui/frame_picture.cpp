@@ -57,12 +57,6 @@ float fractional(double x) { return static_cast<float>(x - std::floor(x)); }
 
 // ---- keeping inside the picture area ----
 
-ClipRect device_reach(const RectF& reach, float scale) {
-  return ClipRect{saturating_i32(std::floor(reach.x * scale)), saturating_i32(std::floor(reach.y * scale)),
-                  saturating_i32(std::ceil((reach.x + reach.w) * scale)),
-                  saturating_i32(std::ceil((reach.y + reach.h) * scale))};
-}
-
 void copy_pixel_block(const Pixmap& from, int32_t from_x, int32_t from_y, Pixmap& to, int32_t to_x, int32_t to_y,
                       uint32_t width, uint32_t height) {
   for (uint32_t row = 0; row < height; ++row)
@@ -76,24 +70,20 @@ void copy_pixel_block(const Pixmap& from, int32_t from_x, int32_t from_y, Pixmap
 template <class Paint>
 void draw_inside_picture_area(UiState& ui, const RectF& reach, Paint&& paint) {
   const ClipRect& area = ui.layers.picture_area.clip;
-  const ClipRect r = device_reach(reach, ui.scale);
-  if (r.x0 >= area.x0 && r.y0 >= area.y0 && r.x1 <= area.x1 && r.y1 <= area.y1) {
+  const IntRect r = enclosing(reach, ui.scale);
+  if (intersect(r, area) == r) {
     paint(ui.canvas);
     return;
   }
-  const ClipRect canvas_clip = full_clip(ui.canvas.pixmap);
-  const int32_t x0 = std::max({r.x0, area.x0, canvas_clip.x0});
-  const int32_t y0 = std::max({r.y0, area.y0, canvas_clip.y0});
-  const int32_t x1 = std::min({r.x1, area.x1, canvas_clip.x1});
-  const int32_t y1 = std::min({r.y1, area.y1, canvas_clip.y1});
-  if (x0 >= x1 || y0 >= y1) return;
-  const auto width = static_cast<uint32_t>(x1 - x0);
-  const auto height = static_cast<uint32_t>(y1 - y0);
-  Canvas part = Canvas::make(width, height, static_cast<float>(x0) / ui.scale, static_cast<float>(y0) / ui.scale,
-                             ui.scale);
-  copy_pixel_block(ui.canvas.pixmap, x0, y0, part.pixmap, 0, 0, width, height);
+  const IntRect drawn = intersect(intersect(r, area), full_clip(ui.canvas.pixmap));
+  if (drawn.empty()) return;
+  const auto width = static_cast<uint32_t>(drawn.width());
+  const auto height = static_cast<uint32_t>(drawn.height());
+  Canvas part = Canvas::make(width, height, static_cast<float>(drawn.x0) / ui.scale,
+                             static_cast<float>(drawn.y0) / ui.scale, ui.scale);
+  copy_pixel_block(ui.canvas.pixmap, drawn.x0, drawn.y0, part.pixmap, 0, 0, width, height);
   paint(part);
-  copy_pixel_block(part.pixmap, 0, 0, ui.canvas.pixmap, x0, y0, width, height);
+  copy_pixel_block(part.pixmap, 0, 0, ui.canvas.pixmap, drawn.x0, drawn.y0, width, height);
 }
 
 // ---- sparks ----
@@ -282,7 +272,8 @@ void draw_header_pulse(UiState& ui) {
   if (!ui.server_online || ui.server_status_text.empty()) return;
   const float q = fractional((ui.ui_clock - ui.online_since) / 2.0);
   const float alpha = 0.45f * (1.0f - q);
-  const auto ring = circle_path(ui.layout.status_x + 16.5f, 28.5f, 3.5f + 7.0f * q);
+  const auto ring = circle_path(ui.layout.status_x + PULSE_CENTRE_X_IN_STRIP, PULSE_CENTRE_Y,
+                                PULSE_SMALLEST_RADIUS + PULSE_GROWTH * q);
   if (!ring || !(alpha > 0.0f)) return;
   fill_path(ui.canvas.pixmap, *ring, solid_paint(with_alpha(COLOR_ONLINE, alpha)), FillRule::Winding,
             ui.canvas.transform());

@@ -122,11 +122,7 @@ Canvas build_glow_dot(float scale) {
 }
 
 PictureArea build_picture_area(float scale) {
-  const RectF& a = PICTURE_AREA;
-  PictureArea area;
-  area.clip = ClipRect{saturating_i32(std::floor(a.x * scale)), saturating_i32(std::floor(a.y * scale)),
-                       saturating_i32(std::ceil((a.x + a.w) * scale)), saturating_i32(std::ceil((a.y + a.h) * scale))};
-  return area;
+  return PictureArea{enclosing(PICTURE_AREA, scale)};
 }
 
 // A decoded picture, or a transparent 16 x 16 square in place of one that did not decode.
@@ -151,12 +147,10 @@ struct AlignedLayerShape {
 };
 
 AlignedLayerShape aligned_layer_shape(float x, float y, float w, float h, float scale) {
-  const float left = std::floor(x * scale);
-  const float top = std::floor(y * scale);
-  const float right = std::ceil((x + w) * scale);
-  const float bottom = std::ceil((y + h) * scale);
-  return AlignedLayerShape{std::max<uint32_t>(saturating_u32(right - left), 1),
-                           std::max<uint32_t>(saturating_u32(bottom - top), 1), left / scale, top / scale};
+  const IntRect device = enclosing(RectF{x, y, w, h}, scale);
+  return AlignedLayerShape{static_cast<uint32_t>(std::max(device.width(), 1)),
+                           static_cast<uint32_t>(std::max(device.height(), 1)), static_cast<float>(device.x0) / scale,
+                           static_cast<float>(device.y0) / scale};
 }
 
 // The image drawn k/4 device pixel lower into a transparent pixmap one row taller.
@@ -168,15 +162,15 @@ Pixmap subpixel_copy(const Pixmap& image, size_t k) {
 
 }  // namespace
 
-HeroLayer build_hero_layer(std::span<const uint8_t> hero_file, float scale) {
-  const Pixmap hero = crop_hero_picture(decode_hero_picture(hero_file));
+HeroLayer build_hero_layer(const PictureSource& source, float scale) {
+  const Pixmap hero = crop_hero_picture(decode_hero_picture(source));
   const RectF rect = hero_cover_rect(hero.width(), hero.height());
   Pixmap fitted = resample_pixmap(hero, device_size(rect.w, scale), device_size(rect.h, scale));
   return HeroLayer{std::make_shared<const Pixmap>(std::move(fitted)), rect};
 }
 
-std::future<HeroLayer> start_hero_layer(std::span<const uint8_t> hero_file, float scale) {
-  return std::async(std::launch::async, build_hero_layer, hero_file, scale);
+std::future<HeroLayer> start_hero_layer(const PictureSource& hero, float scale) {
+  return std::async(std::launch::async, build_hero_layer, hero, scale);  // the thread has its own copy
 }
 
 Pixmap decode_hero_picture(std::span<const uint8_t> file) {
@@ -187,9 +181,16 @@ Pixmap decode_png_picture(std::span<const uint8_t> file) {
   return or_blank_square(decode_png(file, PICTURE_MAX_PIXELS));
 }
 
-Pixmap decode_window_icon_picture(std::span<const uint8_t> crest_file) {
+Pixmap decode_hero_picture(const PictureSource& source) {
+  return or_blank_square(decode_picture(source, decode_webp_to_pixmap, PICTURE_MAX_PIXELS));
+}
+
+Pixmap decode_png_picture(const PictureSource& source) {
+  return or_blank_square(decode_picture(source, decode_png, PICTURE_MAX_PIXELS));
+}
+
+Pixmap window_icon_picture(const Pixmap& crest) {
   constexpr float ICON_SIDE = 256.0f;
-  Pixmap crest = decode_png_picture(crest_file);
   if (crest.width() <= ICON_SIDE && crest.height() <= ICON_SIDE) return crest;
   const DeviceSize fitted = fit_inside_box(crest.width(), crest.height(), ICON_SIDE, ICON_SIDE, 1.0f);
   return resample_pixmap(crest, fitted.width, fitted.height);
@@ -274,17 +275,18 @@ void remake_aligned_layer(Canvas& layer, float x, float y, float w, float h, flo
 }
 
 void rebuild_scaled_layers(UiState& ui, float scale) {
-  rebuild_scaled_layers(ui, scale, start_hero_layer(ui.images.hero_file, scale));
+  std::future<HeroLayer> hero = start_hero_layer(ui.images.hero, scale);
+  rebuild_scaled_layers(ui, scale, std::move(hero), decode_png_picture(ui.images.crest));
 }
 
-void rebuild_scaled_layers(UiState& ui, float scale, std::future<HeroLayer> hero) {
+void rebuild_scaled_layers(UiState& ui, float scale, std::future<HeroLayer> hero, const Pixmap& crest) {
   const uint32_t width = device_size(WINDOW_WIDTH, scale);
   const uint32_t height = device_size(WINDOW_HEIGHT, scale);
   // The overlay and the logo's glow, the longest after the hero, are painted on threads of their own as well; each
-  // reads only its arguments (the logo's file bytes are not changed meanwhile).
+  // reads only its arguments.
   std::future<Canvas> overlay = std::async(std::launch::async, build_overlay, width, height, scale);
-  std::future<LogoGlow> logo_glow = std::async(std::launch::async, [&logo_file = ui.images.logo_file, scale] {
-    return build_logo_glow(decode_png_picture(logo_file), scale);
+  std::future<LogoGlow> logo_glow = std::async(std::launch::async, [logo = ui.images.logo, scale] {
+    return build_logo_glow(decode_png_picture(logo), scale);
   });
   ui.scale = scale;
   ui.canvas = Canvas::make(width, height, 0.0f, 0.0f, scale);
@@ -292,7 +294,7 @@ void rebuild_scaled_layers(UiState& ui, float scale, std::future<HeroLayer> hero
   ui.canvas_height = ui.canvas.pixmap.height();
 
   ScaledLayers& layers = ui.layers;
-  build_crest_glow(layers, decode_png_picture(ui.images.crest_file), scale);
+  build_crest_glow(layers, crest, scale);
   layers.glow_dot = build_glow_dot(scale);
   layers.picture_area = build_picture_area(scale);
   layers.rune = SparseImage(rasterize_rune(build_rune_outlines(), scale));

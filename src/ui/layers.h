@@ -13,9 +13,6 @@
 
 namespace qo {
 
-// The area over the hero picture where the sparks, the rune, the logo and the countdown move (logical px).
-inline constexpr RectF PICTURE_AREA{0.0f, 58.0f, 660.0f, 478.0f};
-
 // Extra zoom the hero layer is made with, so the background's slow zoom never uncovers an edge.
 inline constexpr float HERO_ZOOM_RESERVE = 1.08f;
 
@@ -45,7 +42,7 @@ DeviceSize fit_inside_box(uint32_t width, uint32_t height, float box_width, floa
 
 // The crest for the window's icon: the picture fitted inside the built-in crest's 256 x 256, aspect kept (an
 // icon is sent to the display whole, and one too large for its requests would end the connection).
-Pixmap decode_window_icon_picture(std::span<const uint8_t> crest_file);
+Pixmap window_icon_picture(const Pixmap& crest);
 
 // The part of a hero picture that is kept (whole when its shape is near the window's, see HERO_MAX_ASPECT_FACTOR).
 Pixmap crop_hero_picture(Pixmap hero);
@@ -59,6 +56,9 @@ RectF hero_cover_rect(uint32_t image_width, uint32_t image_height);
 Pixmap decode_hero_picture(std::span<const uint8_t> file);
 // The logo or the crest from its file's bytes; the same square in the same cases.
 Pixmap decode_png_picture(std::span<const uint8_t> file);
+// The same from a picture's source: its override file, read now, when that decodes, else its built-in file.
+Pixmap decode_hero_picture(const PictureSource& source);
+Pixmap decode_png_picture(const PictureSource& source);
 
 // A transparent layer for the logical rectangle whose pixels fall on the canvas's pixels: its origin is
 // floor(x s) / s (same for y) and its size ceil((x + w) s) - floor(x s) by ceil((y + h) s) - floor(y s), at
@@ -87,17 +87,19 @@ struct HeroLayer {
   RectF rect;
 };
 
-HeroLayer build_hero_layer(std::span<const uint8_t> hero_file, float scale);
+HeroLayer build_hero_layer(const PictureSource& hero, float scale);
 
-// build_hero_layer on a thread of its own: the decode and resample take longer than all the other layers
-// together. The bytes must outlive the future.
-std::future<HeroLayer> start_hero_layer(std::span<const uint8_t> hero_file, float scale);
+// build_hero_layer on a thread of its own: the read, decode and resample take longer than all the other layers
+// together.
+std::future<HeroLayer> start_hero_layer(const PictureSource& hero, float scale);
 
-// Rebuilds every scaled layer at `scale`, then the spark sprites and the text layout. The hero layer, the overlay
-// and the logo's glow are each made on a thread of their own while the rest is made on this one.
+// Rebuilds every scaled layer at `scale` from the pictures' sources (each read and decoded again), then the spark
+// sprites and the text layout. The hero layer, the overlay and the logo's glow are each made on a thread of their
+// own while the rest is made on this one.
 void rebuild_scaled_layers(UiState& ui, float scale);
 
-// The same with the hero layer already started (start_hero_layer at the same scale), taken once the rest is made.
-void rebuild_scaled_layers(UiState& ui, float scale, std::future<HeroLayer> hero);
+// The same with the hero layer already started (start_hero_layer at the same scale), taken once the rest is made,
+// and the crest already decoded.
+void rebuild_scaled_layers(UiState& ui, float scale, std::future<HeroLayer> hero, const Pixmap& crest);
 
 }  // namespace qo

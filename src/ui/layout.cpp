@@ -33,10 +33,9 @@ constexpr float NEWS_TAG_DATE_GAP = 8.0f;
 constexpr float NEWS_TAG_PILL_PADDING = 18.0f;
 constexpr float INFO_LABEL_VALUE_GAP = 12.0f;
 
-// Logical areas of the three element layers (the right column's height comes from the layout).
-constexpr float RIGHT_COLUMN_X = 678.0f;
-constexpr float RIGHT_COLUMN_Y = 70.0f;
-constexpr float RIGHT_COLUMN_WIDTH = 404.0f;
+void remake_layer_over(Canvas& layer, const RectF& area, float scale) {
+  remake_aligned_layer(layer, area.x, area.y, area.w, area.h, scale);
+}
 
 float measure(const Font& font, float size, float letter_spacing, std::string_view text) {
   return shape_line(font, size, letter_spacing, text, false).width;
@@ -237,7 +236,7 @@ InfoRow fit_info_row(const FontSet& fonts, const LauncherInfo& info, float y, bo
 }
 
 void lay_out_info_rows(const UiState& ui, MainLayout& layout) {
-  layout.server_panel_y = RIGHT_COLUMN_Y + layout.news_panel_height + 10.0f;
+  layout.server_panel_y = RIGHT_COLUMN_AREA.y + layout.news_panel_height + RIGHT_COLUMN_PANEL_GAP;
   const float first_y = layout.server_panel_y + 53.0f;
   float y = first_y;
   for (const LauncherInfo& info : ui.info) {
@@ -248,7 +247,7 @@ void lay_out_info_rows(const UiState& ui, MainLayout& layout) {
     y += height;
   }
   layout.server_panel_height = y - first_y + 64.0f;
-  layout.right_column_height = layout.news_panel_height + 10.0f + layout.server_panel_height;
+  layout.right_column_height = layout.news_panel_height + RIGHT_COLUMN_PANEL_GAP + layout.server_panel_height;
 }
 
 std::vector<HitRegion> main_hit_regions(const MainLayout& layout) {
@@ -356,11 +355,9 @@ void relayout_texts(UiState& ui) {
   ui.layout = std::move(layout);
   const float s = ui.scale;
   ElementLayers& layers = ui.element_layers;
-  remake_aligned_layer(layers.header, 0.0f, 0.0f, 1100.0f, 58.0f, s);
-  remake_aligned_layer(layers.right_column, RIGHT_COLUMN_X, RIGHT_COLUMN_Y, RIGHT_COLUMN_WIDTH,
-                       ui.layout.right_column_height, s);
-  remake_aligned_layer(layers.footer, 18.0f, 540.0f, 1064.0f, 104.0f, s);
-  layers.stamp = -100.0;
+  remake_layer_over(layers.header, HEADER_AREA.rect(), s);
+  remake_layer_over(layers.right_column, RIGHT_COLUMN_AREA.rect_with_height(ui.layout.right_column_height), s);
+  remake_layer_over(layers.footer, FOOTER_AREA.rect(), s);
   layers.header_stale = true;
   layers.right_column_stale = true;
   ui.redraw_needed = true;

@@ -70,15 +70,17 @@ struct MainLayout {
   float right_column_height = 0.0f;
 };
 
-// The header, right-hand column and footer, each painted into its own layer when its content changes. The
-// footer's stale flag is the state's redraw_needed.
+// The header, right-hand column and footer, each painted into its own layer when its content changes.
+//
+// The three band flags: a set flag has the next frame repaint that layer (draw_main_screen, which clears it) and
+// restore and present its band. The header's and the right column's live here; the footer's is
+// UiState::redraw_needed, set by the status line, the play button, the windowed switch and the footer's tweens.
 struct ElementLayers {
   Canvas header;
   Canvas right_column;
   Canvas footer;
-  double stamp = -100.0;  // UI clock of the last repaint
-  bool header_stale = true;
-  bool right_column_stale = true;
+  bool header_stale = true;        // the header's band flag
+  bool right_column_stale = true;  // the right column's band flag
 };
 
 }  // namespace qo

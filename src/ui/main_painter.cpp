@@ -22,8 +22,6 @@
 namespace qo {
 namespace {
 
-constexpr float PANEL_X = 678.0f;
-constexpr float PANEL_WIDTH = 404.0f;
 constexpr float CONTENT_LEFT = 695.0f;
 constexpr float CONTENT_RIGHT = 1065.0f;
 constexpr Color HEADER_SHADE = rgb8(0x06, 0x0A, 0x09, 199 / 255.0f);
@@ -45,10 +43,16 @@ void fill_box(Canvas& canvas, const Color& color, float x0, float y0, float x1, 
   fill_rect(canvas.pixmap, RectF{x0, y0, x1 - x0, y1 - y0}, solid_paint(color), canvas.transform());
 }
 
-// A glass panel's tint and edge.
-void draw_panel_frame(Canvas& canvas, float y, float height, float fill_alpha) {
-  fill_round_rect(canvas, solid_paint(with_alpha(COLOR_PANEL, fill_alpha)), PANEL_X, y, PANEL_WIDTH, height, 16.0f);
-  stroke_round_rect(canvas, COLOR_LINE, PANEL_X, y, PANEL_WIDTH, height, 16.0f);
+// A glass panel's tint and edge, over the panel's glass.
+void draw_panel_frame(Canvas& canvas, const RectF& panel, float radius, const Color& tint) {
+  fill_round_rect(canvas, solid_paint(tint), panel.x, panel.y, panel.w, panel.h, radius);
+  stroke_round_rect(canvas, COLOR_LINE, panel.x, panel.y, panel.w, panel.h, radius);
+}
+
+// A panel of the right column, `height` tall from `y`.
+void draw_column_panel_frame(Canvas& canvas, float y, float height, float fill_alpha) {
+  const RectF panel{RIGHT_COLUMN_AREA.x, y, RIGHT_COLUMN_AREA.w, height};
+  draw_panel_frame(canvas, panel, RIGHT_COLUMN_AREA.glass.radius, with_alpha(COLOR_PANEL, fill_alpha));
 }
 
 const Icon& header_icon(const UiState& ui, uint32_t kind) {
@@ -159,17 +163,19 @@ void draw_info_row(const UiState& ui, Canvas& canvas, const InfoRow& row) {
 
 // ---- footer ----
 
-// The inside of the footer panel's border: the highlight and the play button's glow stay within it.
-constexpr RoundRect FOOTER_INSIDE{19.0f, 541.0f, 1062.0f, 102.0f, 15.0f};
+// The inside of the footer panel's 1-px border: the highlight and the play button's glow stay within it.
+constexpr RoundRect FOOTER_INSIDE{FOOTER_AREA.x + 1.0f, FOOTER_AREA.y + 1.0f, FOOTER_AREA.w - 2.0f,
+                                  FOOTER_AREA.h - 2.0f, FOOTER_AREA.glass.radius - 1.0f};
+// The gold highlight along the footer's bottom, just inside its border.
+constexpr RectF FOOTER_HIGHLIGHT{FOOTER_INSIDE.x, FOOTER_INSIDE.y + FOOTER_INSIDE.h - 2.0f, FOOTER_INSIDE.w, 2.0f};
 
 void draw_footer_frame(Canvas& canvas) {
-  fill_round_rect(canvas, solid_paint(with_alpha(COLOR_PANEL, 230 / 255.0f)), 18.0f, 540.0f, 1064.0f, 104.0f, 16.0f);
-  stroke_round_rect(canvas, COLOR_LINE, 18.0f, 540.0f, 1064.0f, 104.0f, 16.0f);
-  draw_clipped(
-      canvas, RectF{19.0f, 641.0f, 1062.0f, 2.0f}, std::span(&FOOTER_INSIDE, 1), [](Canvas& part, const Mask& inside) {
-        fill_rect(part.pixmap, RectF{19.0f, 641.0f, 1062.0f, 2.0f},
-                  shader_paint(gold_gradient(19.0f, 641.0f, 1062.0f, 2.0f, 179 / 255.0f)), part.transform(), &inside);
-      });
+  draw_panel_frame(canvas, FOOTER_AREA.rect(), FOOTER_AREA.glass.radius, with_alpha(COLOR_PANEL, 230 / 255.0f));
+  draw_clipped(canvas, FOOTER_HIGHLIGHT, std::span(&FOOTER_INSIDE, 1), [](Canvas& part, const Mask& inside) {
+    const RectF& line = FOOTER_HIGHLIGHT;
+    fill_rect(part.pixmap, line, shader_paint(gold_gradient(line.x, line.y, line.w, line.h, 179 / 255.0f)),
+              part.transform(), &inside);
+  });
 }
 
 void draw_progress_block(const UiState& ui, Canvas& canvas) {
@@ -284,7 +290,7 @@ void paint_right_column_layer(UiState& ui) {
   canvas.pixmap.clear();
   const MainLayout& layout = ui.layout;
   const FontSet& fonts = ui.fonts;
-  draw_panel_frame(canvas, 70.0f, layout.news_panel_height, 224 / 255.0f);
+  draw_column_panel_frame(canvas, RIGHT_COLUMN_AREA.y, layout.news_panel_height, 224 / 255.0f);
   draw_section_label(canvas, ui, CONTENT_LEFT, 82.0f, 10.0f, "NOVIDADES");
   draw_text(ui.sprites, canvas, fonts.urbanist_bold, 17.0f, 0.0f, CONTENT_LEFT, 99.0f, "Últimas notícias",
             COLOR_BRIGHT);
@@ -294,7 +300,7 @@ void paint_right_column_layer(UiState& ui) {
   for (size_t i = 0; i < layout.news_rows.size(); ++i)
     draw_news_row(ui, canvas, layout.news_rows[i], static_cast<uint32_t>(i));
 
-  draw_panel_frame(canvas, layout.server_panel_y, layout.server_panel_height, 224 / 255.0f);
+  draw_column_panel_frame(canvas, layout.server_panel_y, layout.server_panel_height, 224 / 255.0f);
   draw_section_label(canvas, ui, CONTENT_LEFT, layout.server_panel_y + 12.0f, 10.0f, "SERVIDOR");
   draw_text(ui.sprites, canvas, fonts.urbanist_bold, 17.0f, 0.0f, CONTENT_LEFT, layout.server_panel_y + 29.0f,
             "Informações", COLOR_BRIGHT);

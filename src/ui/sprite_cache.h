@@ -81,8 +81,8 @@ struct SpriteCache {
 
 // While it lives, a text the cache does not hold yet is drawn as on any miss but not kept (one it holds is still
 // placed from it). For texts whose colour or place changes every frame, as those fading and rising in during the
-// window's intro: each frame's picture would be kept and never drawn again (the rising subtitle pill alone left 30
-// such pictures, 2.5 MB at scale 2).
+// window's intro: each frame's picture would be kept and never drawn again (the rising subtitle pill alone would
+// leave one per frame of its rise).
 class PassingTexts {
  public:
   explicit PassingTexts(SpriteCache& cache) : cache_(cache) { ++cache_.passing; }
@@ -96,8 +96,7 @@ class PassingTexts {
 
 // Bytes each map may hold at scale 1; the bound grows with the square of the scale, as the pictures do (and stops
 // growing at scale 8). A text or shadow larger than its whole bound is drawn without being kept. The built-in
-// content's texts, settings dialog open, take about a third of their bound, and the dialog's shadows 3.4 of the
-// shadows' 6 MB.
+// content with the settings dialog open fits well within both.
 inline constexpr size_t SPRITE_CACHE_TEXT_BYTES = size_t{3} << 19;
 inline constexpr size_t SPRITE_CACHE_SHADOW_BYTES = size_t{6} << 20;
 // What an entry is counted for besides its key and pixels (map node, strings, bookkeeping), roughly.

@@ -28,17 +28,18 @@
 #include "text/font.h"
 #include "ui/clock.h"
 #include "ui/layout_types.h"
+#include "ui/picture_source.h"
+#include "ui/screen_geometry.h"
 #include "ui/sprite_cache.h"
 #include "util/bounded_channel.h"
 
 namespace qo {
 
-// Logical size of the window; device pixels are these times the scale, rounded up.
-inline constexpr float WINDOW_WIDTH = 1100.0f;
-inline constexpr float WINDOW_HEIGHT = 660.0f;
-
-// The UI clock value that means "the opening animations have not started yet".
+// The UI clock value that means "the opening animations have not started yet"; an intro start above
+// INTRO_UNSET_ABOVE (over three years of UI clock) reads as not started.
 inline constexpr double INTRO_NOT_STARTED = 1e9;
+inline constexpr double INTRO_UNSET_ABOVE = 1e8;
+static_assert(INTRO_NOT_STARTED > INTRO_UNSET_ABOVE);
 
 // --- group 1: fonts -------------------------------------------------------------------------------------------
 struct FontSet {
@@ -116,8 +117,9 @@ struct BackdropWorkerLink {
 
 // --- group 3: hover and frame timing ----------------------------------------------------------------------------
 // A clickable region of the main screen or the settings dialog. The index tells apart header links, news rows,
-// dialog rows and dialog options; it is 0 for every other kind.
-enum HitKind : uint32_t {
+// dialog rows and dialog options; it is 0 for every other kind. A scoped enumeration, so every switch over it
+// names each kind (no default: -Wswitch reports a kind a switch forgets).
+enum class HitKind : uint32_t {
   HIT_NONE = 0,
   HIT_HEADER_LINK = 1,
   HIT_MINIMIZE = 2,
@@ -138,6 +140,7 @@ enum HitKind : uint32_t {
   HIT_DIALOG_CANCEL = 17,
   HIT_DIALOG_SAVE = 18,
 };
+using enum HitKind;
 
 // Which region is under the pointer; also the key of a hover fade.
 struct Hover {
@@ -215,38 +218,16 @@ struct SettingsDialogState {
 };
 
 // --- group 9: images and layers ---------------------------------------------------------------------------------
-// A picture file's bytes: an override read from disk is held here; a built-in picture is only pointed at, since
-// it lies in the program's own image for the process's life (a copy would hold its bytes twice).
-class PictureFile {
- public:
-  PictureFile() = default;
-  static PictureFile held(std::vector<uint8_t> bytes) {
-    PictureFile file;
-    file.held_ = std::move(bytes);
-    return file;
-  }
-  static PictureFile built_in(std::span<const uint8_t> bytes) {
-    PictureFile file;
-    file.built_in_ = bytes;
-    return file;
-  }
-
-  std::span<const uint8_t> bytes() const { return held_.empty() ? built_in_ : std::span<const uint8_t>(held_); }
-  operator std::span<const uint8_t>() const { return bytes(); }  // NOLINT(google-explicit-constructor): a view
-  bool operator==(const PictureFile& other) const { return std::ranges::equal(bytes(), other.bytes()); }
-
- private:
-  std::vector<uint8_t> held_;
-  std::span<const uint8_t> built_in_;
-};
-
-// The pictures (built-in or overridden); never changed after construction. Each is kept as its file's bytes:
-// decoded, the hero is several times the window and the logo and crest several times their layers, and only the
-// scaled layers are drawn, so the pictures are decoded again each time the layers are rebuilt.
+// The pictures (built-in or overridden), each kept as where it is read from: decoded, the hero is several times
+// the window and the logo and crest several times their layers, an override's file is up to 32 MiB, and only the
+// scaled layers are drawn. The pictures are read and decoded again each time the layers are rebuilt.
 struct SourceImages {
-  PictureFile hero_file;
-  PictureFile logo_file;
-  PictureFile crest_file;
+  PictureSource hero;
+  PictureSource logo;
+  PictureSource crest;
+  // The crest fitted for the window's icon (at most 256 x 256), made with the state from the crest decoded for
+  // the first layers; the window takes it when it opens.
+  Pixmap window_icon;
 };
 
 // One stroked outline of the rune ornament, in its 520 x 520 unit box.
@@ -418,13 +399,16 @@ struct UiState {
 
   // 17. flags
   bool refresh_request = false;
-  bool redraw_needed = false;
+  bool redraw_needed = false;  // the footer's band flag (with ElementLayers' header_stale, right_column_stale)
   bool play_armed = false;
   bool windowed = true;
   bool minimized = false;
   bool force_full_redraw = false;
   bool server_online = false;
 };
+
+// The opening animations have not started yet: intro_start still holds the INTRO_NOT_STARTED sentinel.
+inline bool intro_not_started(const UiState& ui) { return ui.intro_start > INTRO_UNSET_ABOVE; }
 
 // The UI clock now: seconds since the state's start instant, read through its clock seam.
 inline double ui_clock_now(const UiState& ui) {

@@ -14,7 +14,7 @@ namespace {
 
 // The header band drags the window; the header items and the status pill with the window buttons inside it
 // do not (logical px).
-constexpr float HEADER_BAND_BOTTOM = 58.0f;
+constexpr float HEADER_BAND_BOTTOM = HEADER_AREA.y + HEADER_AREA.h;
 constexpr float HEADER_ITEMS_TOP = 12.5f;
 constexpr float HEADER_ITEMS_BOTTOM = 44.5f;
 constexpr float BUTTON_STRIP_END = 1090.0f;
@@ -87,9 +87,20 @@ std::optional<UiAction> release_on_main(UiState& ui, const Hover& pressed, const
         case HIT_PLAY:
             if (!ui.play_armed) return std::nullopt;
             return PlayAction{};
-        default:
-            return std::nullopt;
+        case HIT_NONE:
+        case HIT_DIALOG_OUTSIDE:
+        case HIT_DIALOG_PANEL:
+        case HIT_DIALOG_CLOSE:
+        case HIT_DIALOG_ROW:
+        case HIT_DIALOG_OPTION:
+        case HIT_SOUND_SWITCH:
+        case HIT_MUSIC_SWITCH:
+        case HIT_VOLUME_SLIDER:
+        case HIT_DIALOG_CANCEL:
+        case HIT_DIALOG_SAVE:
+            return std::nullopt;  // nothing of the main screen
     }
+    return std::nullopt;
 }
 
 WindowProcReply on_mouse_move(UiState& ui, PointerInput& input, const MouseMoveMessage& move) {
@@ -188,7 +199,9 @@ PointerShape cursor_for_hover(const UiState& ui) {
         case HIT_DIALOG_SAVE:
             hand = !(ui.dialog && ui.dialog->saving);
             break;
-        default:
+        case HIT_NONE:
+        case HIT_DIALOG_OUTSIDE:
+        case HIT_DIALOG_PANEL:
             break;
     }
     return hand ? PointerShape::Hand : PointerShape::Arrow;

@@ -24,7 +24,6 @@
 namespace qo {
 namespace {
 
-constexpr const char* CANCELLED = "cancelado";
 // About 400,000 entries; a longer manifest is refused before it is parsed, so memory stays bounded.
 constexpr std::uint64_t MANIFEST_MAX_SIZE = std::uint64_t{64} << 20;
 constexpr const char* MANIFEST_TOO_LARGE = "excede o tamanho permitido (64 MiB).";
@@ -78,8 +77,8 @@ struct DownloadContext {
 };
 
 // Streams one file into `part`. On failure or cancel the part file is removed unless it never existed.
-std::expected<void, std::string> download_to_part(DownloadContext& ctx, const std::string& url,
-                                                  const std::filesystem::path& part, const ManifestFile& entry) {
+std::expected<void, JobError> download_to_part(DownloadContext& ctx, const std::string& url,
+                                               const std::filesystem::path& part, const ManifestFile& entry) {
     std::optional<OutputFile> out;
     std::string write_error;
     bool cancelled = false;
@@ -128,11 +127,11 @@ std::expected<void, std::string> download_to_part(DownloadContext& ctx, const st
         auto closed = out->close();
         if (!closed && write_error.empty() && !cancelled) write_error = closed.error();
     }
-    auto fail = [&](std::string text) -> std::expected<void, std::string> {
+    auto fail = [&](JobError error) -> std::expected<void, JobError> {
         if (part_made) (void)remove_file(part);
-        return std::unexpected(std::move(text));
+        return std::unexpected(std::move(error));
     };
-    if (cancelled) return fail(CANCELLED);
+    if (cancelled) return fail(JobError::cancelled());
     if (too_long) return fail(corrupt_download_text(entry.path.value_or("")));
     if (!write_error.empty()) return fail(write_error);
     if (!outcome) return fail(outcome.error());
@@ -142,10 +141,9 @@ std::expected<void, std::string> download_to_part(DownloadContext& ctx, const st
     return {};
 }
 
-std::expected<void, std::string> download_entry(DownloadContext& ctx, const UpdateJob& job,
-                                                const std::string& base, const ManifestFile& entry,
-                                                const std::filesystem::path& exe_path, bool& launcher_replaced,
-                                                HashCache& cache) {
+std::expected<void, JobError> download_entry(DownloadContext& ctx, const UpdateJob& job, const std::string& base,
+                                             const ManifestFile& entry, const std::filesystem::path& exe_path,
+                                             bool& launcher_replaced, HashCache& cache) {
     const std::string rel = entry.path.value_or("");
     // Blanks around the digest are allowed in the manifest but would break the request's address.
     const std::string expected = ascii_lowercase(trim_white_space(entry.sha256.value_or("")));
@@ -204,8 +202,7 @@ std::string file_request_url(std::string_view files_base_url, std::string_view p
     return fmt::format("{}/{}?h={}", files_base_url, encode_url_path(path), digest);
 }
 
-std::expected<void, std::string> run_update(UpdateJob& job, const ProgressSink& sink,
-                                            const std::atomic<bool>& cancel) {
+std::expected<void, JobError> run_update(UpdateJob& job, const ProgressSink& sink, const std::atomic<bool>& cancel) {
     const UpdateConfig& update = job.update;
     if (!update.enabled || !update.manifest_url || is_blank(*update.manifest_url)) return {};
     if (!starts_with_https(update.manifest_url) || !starts_with_https(update.files_base_url))
@@ -231,7 +228,7 @@ std::expected<void, std::string> run_update(UpdateJob& job, const ProgressSink& 
     report(sink, 0, 0, 0, "Verificando arquivos...");
     const std::vector<bool> needs =
         verify_entries(entries, job.game_dir, cache, verify_worker_count(processor_count()), sink, cancel);
-    if (cancel.load()) return std::unexpected(CANCELLED);
+    if (cancel.load()) return std::unexpected(JobError::cancelled());
     save_hash_cache(job.game_dir, cache);
 
     std::vector<const ManifestFile*> downloads;
@@ -248,7 +245,7 @@ std::expected<void, std::string> run_update(UpdateJob& job, const ProgressSink& 
     DownloadContext ctx{.agent = *agent, .sink = sink, .cancel = cancel,
                         .total_bytes = std::max<std::uint64_t>(listed_bytes, 1)};
     for (const ManifestFile* entry : downloads) {
-        if (cancel.load()) return std::unexpected(CANCELLED);
+        if (cancel.load()) return std::unexpected(JobError::cancelled());
         if (auto done = download_entry(ctx, job, *update.files_base_url, *entry, exe_path, job.launcher_replaced,
                                        cache);
             !done)

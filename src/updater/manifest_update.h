@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "config/launcher_config.h"
+#include "events/job_error.h"
 #include "events/progress_sink.h"
 
 namespace qo {
@@ -26,10 +27,9 @@ struct UpdateJob {
 
 inline constexpr const char* UPDATER_USER_AGENT = "QoTarmishLauncher/1.0";
 
-// The whole update. Reports Progress events only; returns the error text of the first failure. Files installed
-// before a failure stay installed.
-std::expected<void, std::string> run_update(UpdateJob& job, const ProgressSink& sink,
-                                            const std::atomic<bool>& cancel);
+// The whole update. Reports Progress events only; ends cancelled when the flag stops it, else with the text of
+// the first failure. Files installed before a failure or a cancel stay installed.
+std::expected<void, JobError> run_update(UpdateJob& job, const ProgressSink& sink, const std::atomic<bool>& cancel);
 
 // "manifesto inválido: {}".
 std::string format_invalid_manifest(std::string_view error);

@@ -21,9 +21,12 @@ void carry_permissions(const std::filesystem::path& from, const std::filesystem:
 
 std::expected<void, std::string> replace_file(const std::filesystem::path& part, const std::filesystem::path& target,
                                               const std::filesystem::path& exe_path, bool& launcher_replaced) {
+    // The part's bytes reach the disk before its rename, and the folder after it (rename_replace_synced): a power
+    // cut never leaves the target empty or missing.
+    if (auto synced = sync_file(part); !synced) return synced;
     std::error_code ec;
     const auto status = std::filesystem::symlink_status(target, ec);
-    if (ec || !std::filesystem::exists(status)) return rename_replace(part, target);
+    if (ec || !std::filesystem::exists(status)) return rename_replace_synced(part, target);
 
     carry_permissions(target, part);
     if (same_normalized_path(target, exe_path)) {
@@ -34,14 +37,14 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& part,
         }
         // The launcher keeps its name until the new file takes it in one rename: never a moment without one.
         if (auto kept = keep_as_backup(target, old); !kept) return kept;
-        if (auto placed = rename_replace(part, target); !placed) return placed;
+        if (auto placed = rename_replace_synced(part, target); !placed) return placed;
         launcher_replaced = true;
         return {};
     }
 
     (void)clear_read_only(target);  // a read-only target could not be replaced
     // One atomic rename: the old file stays in place until the new one takes its name.
-    return rename_replace(part, target);
+    return rename_replace_synced(part, target);
 }
 
 }  // namespace qo

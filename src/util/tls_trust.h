@@ -5,8 +5,7 @@
 // an OpenSSL certificate store handed to every TLS connection of every agent that uses it, and a libcurl share
 // through which those agents reuse each other's TLS sessions and DNS answers. Agents with different trust never
 // share sessions (a resumed session skips certificate verification). Once the last holder lets go (the window's
-// fetches and update jobs end) the trust is freed, about 1 MB in some 12,000 blocks; the next agent builds it
-// again.
+// fetches and update jobs end) the trust is freed, thousands of small blocks; the next agent builds it again.
 #include <curl/curl.h>
 
 #include <cstdint>

@@ -8,13 +8,13 @@
 #include "platform/detached_thread.h"
 #include "platform/process.h"
 #include "settings/game_options.h"
-#include "settings/resolutions_xml.h"
 #include "ui/settings_dialog.h"
 #include "ui/window_proc.h"
 #include "util/overloaded.h"
 #include "util/text.h"
 #include "win/game_start.h"
 #include "win/play_button.h"
+#include "win/release_options.h"
 
 namespace qo {
 namespace {
@@ -52,16 +52,9 @@ void play(LauncherApp& app) {
     launch_game(app);
 }
 
-std::vector<DialogOption> resolution_options(const std::filesystem::path& game_folder) {
-    std::vector<DialogOption> options;
-    for (GameResolution& resolution : load_game_resolutions(game_folder))
-        options.push_back({std::to_string(resolution.index), std::move(resolution.label)});
-    return options;
-}
-
 void open_options(LauncherApp& app) {
     const GameOptions options = load_game_options(app.release.folder);
-    open_settings_dialog(app.ui, settings_dialog_model(options, resolution_options(app.release.folder)));
+    open_settings_dialog(app.ui, settings_dialog_model(options, offered_resolutions(app.release.folder)));
     // Damaged stored options open as the defaults: the player is told so, and what "Salvar" does about it.
     if (app.ui.dialog && game_options_damaged()) app.ui.dialog->notice = std::string(DAMAGED_OPTIONS_NOTICE);
 }
@@ -89,9 +82,22 @@ GameOptions chosen_options(GameOptions options, const SaveOptionsAction& chosen)
     return options;
 }
 
-// A saved choice closes the dialog; a refused one keeps it open with the reason above its buttons.
+// The resolution is saved as the entry the player read: the dialog's list may be another release's or the
+// built-in one when a release switched while it was open.
+GameOptions options_to_save(const LauncherApp& app, const SaveOptionsAction& chosen,
+                            const std::optional<std::string>& resolution_label) {
+    GameOptions options = chosen_options(load_game_options(app.release.folder), chosen);
+    if (resolution_label)
+        options.resolution =
+            resolution_named(offered_resolutions(app.release.folder), *resolution_label, options.resolution);
+    return options;
+}
+
+// A saved choice closes the dialog; a refused one keeps it open with the reason above its buttons. While a job
+// runs, what belongs to a release is kept for the release the job switches to.
 void save_options(LauncherApp& app, const SaveOptionsAction& chosen) {
-    const GameOptions options = chosen_options(load_game_options(app.release.folder), chosen);
+    std::optional<std::string> resolution_label = chosen_resolution_label(app.ui.dialog, chosen.resolution);
+    const GameOptions options = options_to_save(app, chosen, resolution_label);
     if (auto saved = save_game_options(options, app.release.folder); !saved) {
         if (!app.ui.dialog) return;
         SettingsDialogState& dialog = *app.ui.dialog;
@@ -101,6 +107,7 @@ void save_options(LauncherApp& app, const SaveOptionsAction& chosen) {
         dialog.dirty = true;
         return;
     }
+    if (app.busy) app.choice_saved_during_job = ReleaseBoundChoice{options.fps_index, std::move(resolution_label)};
     close_settings_dialog(app.ui);
     show_window_mode(app.ui, options.window_mode);
 }

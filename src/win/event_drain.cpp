@@ -12,12 +12,10 @@
 #include "util/text.h"
 #include "win/game_start.h"
 #include "win/play_button.h"
+#include "win/release_options.h"
 
 namespace qo {
 namespace {
-
-// The job's error when the window itself stopped it: nothing to show.
-constexpr std::string_view JOB_CANCELLED = "cancelado";
 
 void show_job_success(LauncherApp& app) {
     set_status(app.ui, "Cliente pronto para jogar.", "-", 100.0f, 100.0f, "");
@@ -39,6 +37,7 @@ void show_job_failure(LauncherApp& app, const std::string& error) {
 }
 
 void finish_job(LauncherApp& app, const JobFinished& finished) {
+    app.choice_saved_during_job.reset();  // its release, if any, came with ClientRelease just before
     app.busy = false;  // what the job's threads freed goes back once the footer shows the outcome (window_shell)
     if (finished.result && *finished.result) {
         // The launcher replaced itself: it starts again, so the game does not.
@@ -46,8 +45,9 @@ void finish_job(LauncherApp& app, const JobFinished& finished) {
         app.commands.emplace_back(std::in_place_type<RestartLauncherCommand>);
         return;
     }
+    // A job the window itself cancelled shows nothing.
     if (finished.result) show_job_success(app);
-    else if (finished.result.error() != JOB_CANCELLED) show_job_failure(app, finished.result.error());
+    else if (!finished.result.error().is_cancelled()) show_job_failure(app, finished.result.error().text());
     if (app.launch_after_update) {
         app.launch_after_update = false;
         if (app.play_enabled) launch_game(app);
@@ -90,6 +90,7 @@ void merge_remote_config(LauncherApp& app, LauncherConfig& remote) {
 
 void take_release(LauncherApp& app, ActiveRelease release) {
     app.release = std::move(release);
+    carry_saved_choice_into_release(app);  // before anything shows the new release's options
     show_window_mode(app.ui, load_game_options(app.release.folder).window_mode);
 }
 

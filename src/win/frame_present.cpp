@@ -11,13 +11,6 @@
 namespace qo {
 namespace {
 
-std::vector<PixelRect> pixel_rects(const std::vector<DirtyRect>& dirty) {
-    std::vector<PixelRect> rects;
-    rects.reserve(dirty.size());
-    for (const DirtyRect& r : dirty) rects.push_back(PixelRect{r.x, r.y, r.w, r.h});
-    return rects;
-}
-
 PixelSource canvas_pixels(const Canvas& canvas) {
     const Pixmap& pixmap = canvas.pixmap;
     return PixelSource{pixmap.pixels().data(), static_cast<int>(pixmap.width()), static_cast<int>(pixmap.height()),
@@ -54,7 +47,7 @@ void render_and_present(LauncherApp& app) {
     const auto borrow = AppBorrow::take(&app);
     if (!borrow || app.minimized || app.ui.minimized || !app.window) return;
     paint_into_back_buffer(app);
-    const std::vector<PixelRect> rects = pixel_rects(render_frame(app.ui));
+    const std::vector<DirtyRect> rects = render_frame(app.ui);
     if (rects.empty()) return;
     app.window->draw_to_back_buffer(canvas_pixels(app.ui.canvas), rects);
     // Until the window is shown its first frame reaches the screen only through the paint that showing brings.

@@ -4,6 +4,7 @@
 
 #include <expected>
 #include <system_error>
+#include <vector>
 
 #include "platform/process.h"
 #include "sealed/asset_index.h"
@@ -14,13 +15,26 @@ namespace qo {
 namespace fs = std::filesystem;
 namespace {
 
+constexpr const char* GAME_ARGUMENT = "-launcher";
+constexpr const char* WINE = "wine";
+
+// A Windows executable runs through wine, which opens it again by its path; any other runs from the verified
+// descriptor itself, so exactly the checked bytes run.
+std::expected<int, std::string> start_game_process(std::FILE* verified, const fs::path& exe,
+                                                   const fs::path& folder) {
+    if (!is_windows_executable(verified)) return spawn_detached_from_file(verified, exe, {GAME_ARGUMENT}, folder);
+    if (!program_in_path(WINE))
+        return std::unexpected(std::string("o jogo é um programa do Windows e o wine não está instalado"));
+    return spawn_detached(WINE, {exe.string(), GAME_ARGUMENT}, folder);
+}
+
 // Checks the executable's signature and the release's asset index, then starts the very bytes that were checked
 // (the verified file stays open until the game has been started from it).
 std::expected<void, std::string> start_verified_game(const LauncherApp& app, const fs::path& exe) {
     auto verified = verify_detached_signature(app.environment.release_key, exe);
     if (!verified) return std::unexpected(verified.error());
     if (auto index = read_assets_index_header(app.release.folder); !index) return std::unexpected(index.error());
-    auto started = spawn_detached_from_file(verified->stream(), exe, {"-launcher"}, app.release.folder);
+    auto started = start_game_process(verified->stream(), exe, app.release.folder);
     if (!started) return std::unexpected(started.error());
     return {};
 }

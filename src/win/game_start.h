@@ -13,7 +13,7 @@ std::string game_exe_name(const LauncherApp& app);
 bool game_exe_present(const LauncherApp& app);
 
 // Checks the executable's signature and the asset index, then starts the game with "-launcher" in the release
-// folder; on success the window is minimised and the after-launch timer armed, on failure an error message box
+// folder (a Windows executable through wine, when wine is installed); on success the window is minimised and the after-launch timer armed, on failure an error message box
 // is queued and Play offered again.
 void launch_game(LauncherApp& app);
 

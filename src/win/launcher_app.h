@@ -40,6 +40,12 @@ struct LauncherEnvironment {
     std::filesystem::path exe;    // the running launcher (restarted after a self-update)
 };
 
+// What a save made while an update job ran chose of the options that belong to a release (release_options.h).
+struct ReleaseBoundChoice {
+    std::uint32_t fps_index = 5;
+    std::optional<std::string> resolution_label;  // the entry the player chose, when the dialog offered it
+};
+
 // Starts one update job; the default runs sealed_job_thread on a detached thread.
 using UpdateJobStarter = std::function<void(ReleaseUpdateJob job)>;
 // Opens a web address; the default hands it to the desktop's browser (open_url).
@@ -59,6 +65,8 @@ struct LauncherApp {
     bool play_enabled = false;
     bool busy = false;                 // an update job runs
     bool launch_after_update = false;  // start the game when the running job ends well
+    // Saved while the running job builds the next release; written into it at the switch, dropped at the job's end.
+    std::optional<ReleaseBoundChoice> choice_saved_during_job{};
     bool skip_self_update = false;     // the --teste argument
     Hover pressed{};                   // region under the pointer at button-down
     bool mouse_tracked = false;

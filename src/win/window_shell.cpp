@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <variant>
 
 #include "events/remote_config_thread.h"
@@ -52,7 +53,7 @@ WindowIcon crest_icon(const Pixmap& crest) {
 
 std::expected<std::unique_ptr<SdlWindow>, std::string> open_window(LauncherApp& app) {
     LauncherApp* record = &app;
-    const Pixmap crest = decode_window_icon_picture(app.ui.images.crest_file);  // the window keeps its own copy
+    const Pixmap crest = std::exchange(app.ui.images.window_icon, Pixmap());  // the window keeps its own copy
     return SdlWindow::create(WindowSpec{
         .title = window_title(app.config),
         .class_name = WINDOW_CLASS_NAME,
@@ -96,7 +97,7 @@ void show_first_frame(LauncherApp& app, SdlWindow& window) {
     window.raise();
     const auto borrow = AppBorrow::take(&app);
     app.present_enabled = true;
-    if (app.ui.intro_start > 1e8) app.ui.intro_start = app.ui.ui_clock;
+    if (intro_not_started(app.ui)) app.ui.intro_start = app.ui.ui_clock;
     start_reporting_threads(app);
     start_update_job(app);
 }
@@ -108,8 +109,8 @@ void show_first_frame(LauncherApp& app, SdlWindow& window) {
 // dialog's opening (the blur of its backdrop) and its close (its snapshot, blurred backdrop and layer, each the
 // canvas's size), and the end of an update job (what its threads freed: transfer buffers, TLS contexts), once the
 // frame that shows its outcome has repainted the footer. After the opening, the dialog's close and a job's end the
-// cached shadows are packed as well: the dialog's two large ones are not drawn again until it opens again (14 of
-// 15 MB at scale 2 saved), and the play button's until its band is repainted.
+// cached shadows are packed as well: the dialog's two large ones are not drawn again until it opens again, and the
+// play button's until its band is repainted.
 class MemorySettler {
  public:
     void after_frame(const LauncherApp& app) {
@@ -186,6 +187,12 @@ int run_main_window(const std::filesystem::path& base_folder, bool skip_self_upd
     });
     const VideoStart video;
     std::unique_ptr<LauncherApp> app = building.get();
+    // No display to show the window on: the launcher says which one it looked for and ends, rather than running
+    // unseen with the single-instance lock.
+    if (!video.result()) {
+        std::fprintf(stderr, "%s\n", video.result().error().c_str());
+        return 1;
+    }
 
     auto created = open_window(*app);
     if (!created) {

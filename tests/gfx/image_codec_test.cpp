@@ -40,6 +40,14 @@ Pixmap random_premultiplied(uint32_t w, uint32_t h) {
   return pm;
 }
 
+// Straight RGBA bytes of random pixels.
+std::vector<uint8_t> random_rgba(uint32_t w, uint32_t h, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> rgba(size_t{w} * h * 4);
+  for (uint8_t& b : rgba) b = static_cast<uint8_t>(rng());
+  return rgba;
+}
+
 TEST(Png, EncodeThenDecodeGivesTheSamePixels) {
   const Pixmap original = random_premultiplied(31, 17);
   const auto encoded = encode_png(original);
@@ -87,6 +95,76 @@ TEST(Png, GreyImagesBecomeOpaqueGrey) {
   EXPECT_EQ(pm->pixel(1, 1), 0xFF070707u);
 }
 
+// A PNG of any layout from its rows' bytes (a palette and its alphas when given).
+std::vector<uint8_t> layout_png(uint32_t w, uint32_t h, int colour_type, int bit_depth, int interlace,
+                                const std::vector<uint8_t>& data, const std::vector<png_color>& palette = {},
+                                const std::vector<uint8_t>& alphas = {}) {
+  PngSink sink;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(png, &sink, append_png, nullptr);
+  png_set_IHDR(png, info, w, h, bit_depth, colour_type, interlace, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+  if (!alphas.empty()) png_set_tRNS(png, info, alphas.data(), static_cast<int>(alphas.size()), nullptr);
+  png_write_info(png, info);
+  const size_t row_bytes = data.size() / h;
+  std::vector<png_bytep> rows(h);
+  for (uint32_t y = 0; y < h; ++y) rows[y] = const_cast<png_bytep>(data.data() + y * row_bytes);
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return sink.bytes;
+}
+
+// Every layout a picture may come in decodes to the premultiplied form of the straight pixels it was written
+// from: colour with and without alpha, interlaced, grey with alpha, a palette with alphas, 16-bit channels (their
+// high byte kept).
+TEST(Png, EveryLayoutDecodesToThePremultipliedStraightPixels) {
+  constexpr uint32_t W = 13;
+  constexpr uint32_t H = 9;
+  const std::vector<uint8_t> rgba = random_rgba(W, H, 5);
+  std::mt19937 rng(6);
+  const std::vector<png_color> palette{{200, 10, 30}, {0, 255, 90}, {17, 34, 51}};
+  const std::vector<uint8_t> palette_alphas{128, 0};  // the third entry is opaque
+  // Each layout's bytes and the straight pixels they stand for.
+  std::vector<uint8_t> rgb, rgb_seen, grey_alpha, grey_alpha_seen, indices, indices_seen, wide;
+  for (size_t i = 0; i < W * H; ++i) {
+    const uint8_t* p = &rgba[4 * i];
+    rgb.insert(rgb.end(), {p[0], p[1], p[2]});
+    rgb_seen.insert(rgb_seen.end(), {p[0], p[1], p[2], 255});
+    grey_alpha.insert(grey_alpha.end(), {p[0], p[3]});
+    grey_alpha_seen.insert(grey_alpha_seen.end(), {p[0], p[0], p[0], p[3]});
+    const png_color& c = palette[i % 3];
+    indices.push_back(static_cast<uint8_t>(i % 3));
+    indices_seen.insert(indices_seen.end(), {c.red, c.green, c.blue, i % 3 < 2 ? palette_alphas[i % 3] : uint8_t{255}});
+    for (size_t k = 0; k < 4; ++k) wide.insert(wide.end(), {p[k], static_cast<uint8_t>(rng())});
+  }
+  const struct {
+    const char* name;
+    std::vector<uint8_t> file;
+    const std::vector<uint8_t>& pixels;
+  } cases[] = {
+      {"rgba", layout_png(W, H, PNG_COLOR_TYPE_RGBA, 8, PNG_INTERLACE_NONE, rgba), rgba},
+      {"rgba interlaced", layout_png(W, H, PNG_COLOR_TYPE_RGBA, 8, PNG_INTERLACE_ADAM7, rgba), rgba},
+      {"rgba 16-bit", layout_png(W, H, PNG_COLOR_TYPE_RGBA, 16, PNG_INTERLACE_NONE, wide), rgba},
+      {"rgb", layout_png(W, H, PNG_COLOR_TYPE_RGB, 8, PNG_INTERLACE_NONE, rgb), rgb_seen},
+      {"grey with alpha", layout_png(W, H, PNG_COLOR_TYPE_GRAY_ALPHA, 8, PNG_INTERLACE_NONE, grey_alpha),
+       grey_alpha_seen},
+      {"palette with alphas",
+       layout_png(W, H, PNG_COLOR_TYPE_PALETTE, 8, PNG_INTERLACE_NONE, indices, palette, palette_alphas),
+       indices_seen},
+  };
+  for (const auto& c : cases) {
+    const auto expected = premultiply_rgba(c.pixels, W, H);
+    const auto decoded = decode_png(c.file);
+    ASSERT_TRUE(expected && decoded) << c.name;
+    ASSERT_EQ(decoded->width(), W) << c.name;
+    ASSERT_EQ(decoded->height(), H) << c.name;
+    EXPECT_TRUE(std::ranges::equal(decoded->pixels(), expected->pixels())) << c.name;
+  }
+}
+
 TEST(Png, CorruptOrTruncatedDataDecodesToNothing) {
   EXPECT_FALSE(decode_png({}));
   const std::vector<uint8_t> junk{'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g', '!'};
@@ -121,9 +199,7 @@ TEST(Webp, LosslessImageWithAlphaDecodesPremultiplied) {
 TEST(Webp, DirectDecodingMatchesStraightDecodingThenPremultiplying) {
   constexpr int W = 61;
   constexpr int H = 37;
-  std::mt19937 rng(9);
-  std::vector<uint8_t> rgba(W * H * 4);
-  for (uint8_t& b : rgba) b = static_cast<uint8_t>(rng());
+  std::vector<uint8_t> rgba = random_rgba(W, H, 9);
   for (size_t i = 3; i < rgba.size(); i += 16) rgba[i] = 255;
   for (size_t i = 7; i < rgba.size(); i += 16) rgba[i] = 0;
   std::vector<uint8_t> rgb;

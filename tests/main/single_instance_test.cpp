@@ -17,11 +17,12 @@ protected:
 
     test::TempDir runtime_;
     test::ScopedEnv env_{"XDG_RUNTIME_DIR", runtime_.path().string()};
+    test::ScopedEnv config_{"XDG_CONFIG_HOME", (runtime_ / "config").string()};
     std::filesystem::path old_exe_ = runtime_ / "QoTarmish.old";
 };
 
 TEST_F(SingleInstance, FirstClaimOwnsTheMutexUntilItIsReleased) {
-    EXPECT_EQ(claim_single_instance(old_exe_), InstanceRole::Owner);
+    EXPECT_EQ(claim_single_instance(old_exe_).value(), InstanceRole::Owner);
     EXPECT_TRUE(create_named_mutex(SINGLE_INSTANCE_MUTEX).already_exists);
     release_single_instance_mutex();
     EXPECT_FALSE(create_named_mutex(SINGLE_INSTANCE_MUTEX).already_exists);
@@ -30,7 +31,7 @@ TEST_F(SingleInstance, FirstClaimOwnsTheMutexUntilItIsReleased) {
 TEST_F(SingleInstance, HeldMutexWithoutOldExecutableMeansSecondInstanceAtOnce) {
     NamedMutexCreated other = create_named_mutex(SINGLE_INSTANCE_MUTEX);
     ASSERT_TRUE(other.mutex && other.mutex->owned());
-    EXPECT_EQ(claim_single_instance(old_exe_, 10min), InstanceRole::SecondInstance);
+    EXPECT_EQ(claim_single_instance(old_exe_, 10min).value(), InstanceRole::SecondInstance);
     EXPECT_EQ(take_single_instance_mutex(), nullptr);
 }
 
@@ -38,14 +39,17 @@ TEST_F(SingleInstance, RestartWaitEndsAsSecondInstanceWhenTheOldProcessStays) {
     test::write_file(old_exe_, "antigo");
     NamedMutexCreated other = create_named_mutex(SINGLE_INSTANCE_MUTEX);
     ASSERT_TRUE(other.mutex && other.mutex->owned());
-    EXPECT_EQ(claim_single_instance(old_exe_, 50ms), InstanceRole::SecondInstance);
+    EXPECT_EQ(claim_single_instance(old_exe_, 50ms).value(), InstanceRole::SecondInstance);
     EXPECT_EQ(take_single_instance_mutex(), nullptr);
     EXPECT_TRUE(other.mutex->owned());
 }
 
-TEST_F(SingleInstance, UnusableLockFolderRunsUnguarded) {
-    test::ScopedEnv missing("XDG_RUNTIME_DIR", (runtime_ / "missing").string());
-    EXPECT_EQ(claim_single_instance(old_exe_), InstanceRole::Owner);
+// A launcher without the guard could run beside another on the same game folder: it does not start at all.
+TEST_F(SingleInstance, LockThatCannotBeOpenedRefusesToStart) {
+    std::filesystem::create_directory(runtime_ / "Global_QoOnline.Launcher.lock");
+    const auto claimed = claim_single_instance(old_exe_);
+    ASSERT_FALSE(claimed.has_value());
+    EXPECT_NE(claimed.error().find("Global_QoOnline.Launcher.lock"), std::string::npos) << claimed.error();
     EXPECT_EQ(take_single_instance_mutex(), nullptr);
 }
 

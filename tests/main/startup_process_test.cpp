@@ -9,6 +9,7 @@
 #include <string>
 
 #include "main/single_instance.h"
+#include "platform/instance_window.h"
 #include "platform/named_mutex.h"
 #include "support/child_process.h"
 #include "support/hang_guard.h"
@@ -44,19 +45,25 @@ protected:
         std::filesystem::copy_file(QO_DEV_EXE, exe_);
     }
 
-    // Runs the launcher copy; without a display unless one is given, and without a release key unless asked.
+    // Runs the launcher copy; without a display unless one is given, and without a release key unless asked. SDL's
+    // video driver is the offscreen one unless another is given (nothing: SDL_VIDEODRIVER unset).
     std::unique_ptr<test::ChildProcess> start(std::vector<std::string> arguments = {},
-                                              const std::string& display = {}, bool with_key = false) {
+                                              const std::string& display = {}, bool with_key = false,
+                                              std::optional<std::string> video_driver = "offscreen") {
         test::ChildOptions options;
         options.arguments = std::move(arguments);
         options.set_env = {{"XDG_RUNTIME_DIR", runtime_.string()},
                            {"XDG_CONFIG_HOME", (scratch_ / "config").string()},
-                           {"SDL_VIDEODRIVER", "offscreen"},
                            {"QO_DEV_UPDATE_URL", "https://127.0.0.1:9"},
                            {"QO_DEV_SITE_URL", "https://127.0.0.1:9"},
                            {"QO_DEV_GAME_SERVER", "127.0.0.1:9"}};
         if (with_key) options.set_env["QO_DEV_RELEASE_KEY"] = test::test_public_key_blob_path().string();
         options.unset_env = {"WAYLAND_DISPLAY"};
+        if (video_driver) {
+            options.set_env["SDL_VIDEODRIVER"] = *video_driver;
+        } else {
+            options.unset_env.push_back("SDL_VIDEODRIVER");
+        }
         if (display.empty()) {
             options.unset_env.push_back("DISPLAY");
         } else {
@@ -108,6 +115,23 @@ TEST_F(LauncherProcess, WithoutAReleaseKeyTheLauncherSaysSoAndEnds) {
     auto launcher = start();
     EXPECT_EQ(launcher->wait_for_exit(test::HANG_GUARD), 1);
     EXPECT_NE(output().find(kNoReleaseKey), std::string::npos) << output();
+    EXPECT_FALSE(create_named_mutex(SINGLE_INSTANCE_MUTEX).already_exists);
+}
+
+// A launcher that cannot hold its guard could run beside another on the same game folder: it says why and ends.
+TEST_F(LauncherProcess, LockThatCannotBeOpenedEndsTheLauncherWithAReason) {
+    std::filesystem::create_directory(runtime_ / "Global_QoOnline.Launcher.lock");
+    auto launcher = start({}, {}, true);
+    EXPECT_EQ(launcher->wait_for_exit(60s), 1) << output();
+    EXPECT_NE(output().find("Global_QoOnline.Launcher.lock"), std::string::npos) << output();
+}
+
+// SDL would fall back to a driver that shows nothing, and the launcher would run unseen, holding the lock. An empty
+// SDL_VIDEODRIVER asks for no driver at all.
+TEST_F(LauncherProcess, WithoutADisplayTheLauncherSaysSoAndLetsGoOfTheLock) {
+    auto launcher = start({}, {}, true, "");
+    EXPECT_EQ(launcher->wait_for_exit(60s), 1) << output();
+    EXPECT_NE(output().find("DISPLAY"), std::string::npos) << output();
     EXPECT_FALSE(create_named_mutex(SINGLE_INSTANCE_MUTEX).already_exists);
 }
 
@@ -163,6 +187,83 @@ TEST_F(LauncherProcess, SecondCopyBringsTheRunningWindowForward) {
         return attributes.map_state != IsUnmapped;
     }));
     XCloseDisplay(x);
+}
+
+// The launcher on displays that do not answer: it waits a while for one that comes up late, and otherwise ends.
+class LauncherDisplayXvfb : public LauncherProcess {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/setup-deps)";
+        LauncherProcess::SetUp();
+    }
+
+    // The connection goes before the servers do: Xlib ends the process when a server drops it.
+    void TearDown() override {
+        if (x_) XCloseDisplay(x_);
+    }
+
+    // A display number that no server has now (private test displays use numbers below 990).
+    static std::string unserved_display() {
+        for (int number = 1000 + static_cast<int>(::getpid() % 4000);; number += 7) {
+            const std::string n = std::to_string(number);
+            if (!std::filesystem::exists("/tmp/.X11-unix/X" + n) && !std::filesystem::exists("/tmp/.X" + n + "-lock")) {
+                return ":" + n;
+            }
+        }
+    }
+
+    // Whether a launcher window is shown on the display within the hang guard. The connection stays open for the
+    // rest of the test.
+    bool launcher_window_shown(const std::string& display) {
+        const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
+        while (!x_ && std::chrono::steady_clock::now() < deadline) {
+            x_ = XOpenDisplay(display.c_str());
+            if (!x_) std::this_thread::sleep_for(20ms);
+        }
+        while (x_ && std::chrono::steady_clock::now() < deadline) {
+            test::ScopedEnv env("DISPLAY", display);
+            if (const auto window = find_window_by_class("QoTarmishLauncherMain")) {
+                XWindowAttributes attributes{};
+                if (XGetWindowAttributes(x_, static_cast<Window>(window->id), &attributes) &&
+                    attributes.map_state == IsViewable) {
+                    return true;
+                }
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
+    static constexpr std::chrono::seconds kHangGuard{60};
+    std::optional<test::WindowTestDisplay> display_;
+    std::optional<test::ChildProcess> late_server_;
+    Display* x_ = nullptr;
+};
+
+TEST_F(LauncherDisplayXvfb, DisplayNobodyAnswersEndsNamingItAndTheNextStartShowsItsWindow) {
+    const std::string dead = unserved_display();
+    auto launcher = start({}, dead, true, std::nullopt);
+    EXPECT_EQ(launcher->wait_for_exit(kHangGuard), 1) << output();
+    EXPECT_NE(output().find("\"" + dead + "\""), std::string::npos) << output();
+    EXPECT_FALSE(create_named_mutex(SINGLE_INSTANCE_MUTEX).already_exists);
+
+    display_.emplace();
+    if (!display_->running()) GTEST_SKIP() << "no display for the window test";
+    auto next = start({}, display_->name(), true, std::nullopt);
+    EXPECT_TRUE(launcher_window_shown(display_->name())) << output();
+}
+
+// A desktop still starting: its X server comes up a while after the launcher.
+TEST_F(LauncherDisplayXvfb, DisplayThatComesUpLateShowsTheWindow) {
+    const std::string late = unserved_display();
+    auto launcher = start({}, late, true, std::nullopt);
+    std::this_thread::sleep_for(2s);
+    ASSERT_FALSE(launcher->wait_for_exit(0ms).has_value()) << output();
+    test::ChildOptions options;
+    options.arguments = {late, "-nolisten", "tcp", "-screen", "0", "640x480x24"};
+    late_server_.emplace("/usr/bin/Xvfb", options);
+    ASSERT_TRUE(late_server_->started());
+    EXPECT_TRUE(launcher_window_shown(late)) << output();
 }
 
 }  // namespace

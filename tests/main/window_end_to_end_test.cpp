@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <utility>
 
 #include "gfx/image_codec.h"
 #include "main/tool_render_sample.h"
@@ -65,7 +66,7 @@ Point centre_of(const std::vector<HitRegion>& regions, HitKind kind, std::uint32
     for (const HitRegion& r : regions) {
         if (r.kind == kind && r.index == index) return {(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2};
     }
-    ADD_FAILURE() << "no hit region of kind " << kind << " and index " << index;
+    ADD_FAILURE() << "no hit region of kind " << std::to_underlying(kind) << " and index " << index;
     return {};
 }
 
@@ -710,6 +711,42 @@ TEST_F(LauncherEndToEndXvfb, ScreenshotMatchesTheHeadlessCaptureInTheStaticAreas
             EXPECT_GT(mean_difference(*shot, *dialog_screen, area, c.scale), 4 * kTolerance) << area.name;
         }
     }
+}
+
+// A server name far beyond what one command-line argument holds (remote content can be anything) still gives a
+// box for a Play that cannot start the game, while the window goes on painting. Killing the launcher outright
+// takes its box away, and the next start finds the single-instance lock free and shows its window.
+TEST_F(LauncherEndToEndXvfb, AHugeServerNameShowsItsBoxAndAKilledLauncherTakesItAway) {
+    ASSERT_NO_FATAL_FAILURE(open_display());
+    if (IsSkipped()) return;
+    test::write_file(game_ / "Data" / "Launcher" / "launcher.json",
+                     R"({"ServerName": ")" + std::string(140'000, 'S') + R"("})");
+    const Controls controls = controls_from_layout(game_.path());
+    test::ChildProcess& launcher = start_launcher();
+    const auto window = wait_for_window();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(eventually([&] { return fs::exists(game_ / "active-release"); }));
+    fs::remove(assets_index_path(release_folder()));
+
+    const auto box = play_until_a_box_shows(*window, controls);
+    ASSERT_TRUE(box) << launcher_output(0).substr(0, 2000);
+    const auto first = screenshot(*window);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(eventually([&] {
+        const auto later = screenshot(*window);
+        return later && later->rgb != first->rgb;
+    })) << "the window stopped painting while the box was up";
+
+    launcher.kill_now();
+    EXPECT_TRUE(launcher.wait_for_exit(test::HANG_GUARD).has_value());
+    const auto gone = [&](Window w) {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(x_, w, &attributes) == 0;
+    };
+    EXPECT_TRUE(eventually([&] { return gone(*box); })) << "the box outlived the launcher";
+    ASSERT_TRUE(eventually([&] { return gone(*window); }));
+    start_launcher();
+    EXPECT_TRUE(wait_for_window()) << "the next start found the single-instance lock held";
 }
 
 }  // namespace

@@ -22,18 +22,20 @@ struct CopyCase {
     const char* name;
     int frame_w, frame_h;
     int target_w, target_h, target_stride;
-    std::vector<PixelRect> rects;
+    std::vector<IntRect> rects;
 };
 
 TEST(BackBufferCopy, CopiesExactlyTheClippedRectanglesWithAlphaForced) {
     const std::vector<CopyCase> cases = {
-        {"one inner rectangle", 16, 10, 16, 10, 16, {{3, 2, 5, 4}}},
-        {"several, overlapping", 16, 10, 16, 10, 16, {{0, 0, 4, 4}, {2, 2, 6, 3}, {15, 9, 1, 1}}},
-        {"padded target rows", 16, 10, 16, 10, 20, {{1, 1, 14, 8}}},
-        {"rectangles past every edge", 16, 10, 16, 10, 16, {{-5, -5, 8, 8}, {12, 7, 100, 100}}},
-        {"target smaller than the frame", 16, 10, 9, 6, 9, {{0, 0, 16, 10}}},
-        {"frame smaller than the target", 6, 4, 16, 10, 16, {{0, 0, 16, 10}}},
-        {"empty and inverted rectangles", 16, 10, 16, 10, 16, {{4, 4, 0, 3}, {4, 4, 3, -2}, {20, 1, 3, 3}}},
+        {"one inner rectangle", 16, 10, 16, 10, 16, {IntRect::at(3, 2, 5, 4)}},
+        {"several, overlapping", 16, 10, 16, 10, 16,
+         {IntRect::at(0, 0, 4, 4), IntRect::at(2, 2, 6, 3), IntRect::at(15, 9, 1, 1)}},
+        {"padded target rows", 16, 10, 16, 10, 20, {IntRect::at(1, 1, 14, 8)}},
+        {"rectangles past every edge", 16, 10, 16, 10, 16, {IntRect::at(-5, -5, 8, 8), IntRect::at(12, 7, 100, 100)}},
+        {"target smaller than the frame", 16, 10, 9, 6, 9, {IntRect::at(0, 0, 16, 10)}},
+        {"frame smaller than the target", 6, 4, 16, 10, 16, {IntRect::at(0, 0, 16, 10)}},
+        {"empty and inverted rectangles", 16, 10, 16, 10, 16,
+         {IntRect::at(4, 4, 0, 3), IntRect::at(4, 4, 3, -2), IntRect::at(20, 1, 3, 3)}},
     };
     for (const CopyCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -44,9 +46,8 @@ TEST(BackBufferCopy, CopiesExactlyTheClippedRectanglesWithAlphaForced) {
         for (int y = 0; y < c.target_h; ++y) {
             for (int x = 0; x < c.target_stride; ++x) {
                 bool inside = false;
-                for (const PixelRect& r : c.rects) {
-                    inside = inside || (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h &&
-                                        x < c.frame_w && y < c.frame_h && x < c.target_w);
+                for (const IntRect& r : c.rects) {
+                    inside = inside || (r.contains(x, y) && x < c.frame_w && y < c.frame_h && x < c.target_w);
                 }
                 const std::uint32_t got = target[static_cast<std::size_t>(y * c.target_stride + x)];
                 const std::uint32_t want =
@@ -55,13 +56,6 @@ TEST(BackBufferCopy, CopiesExactlyTheClippedRectanglesWithAlphaForced) {
             }
         }
     }
-}
-
-TEST(BackBufferCopy, ClipRect) {
-    EXPECT_EQ(clip_rect({-2, -3, 10, 10}, 5, 5), (PixelRect{0, 0, 5, 5}));
-    EXPECT_EQ(clip_rect({4, 4, 10, 10}, 5, 5), (PixelRect{4, 4, 1, 1}));
-    EXPECT_EQ(clip_rect({5, 0, 1, 1}, 5, 5), PixelRect{});
-    EXPECT_EQ(clip_rect({0x7FFFFFF0, 0, 0x7FFFFFF0, 1}, 5, 5), PixelRect{});  // no overflow
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ TEST(CopyFile, ReplacesTargetAndKeepsModeAndTime) {
     EXPECT_EQ(last_write_ticks_1601(dir / "dst"), last_write_ticks_1601(dir / "src"));
 }
 
-TEST(CopyFile, RefusesToCopyOntoItselfOrFromNothing) {
+TEST(CopyFile, RefusesToCopyOntoItselfFromNothingOrFromAFifo) {
     TempDir dir;
     write_file(dir / "f", "keep me");
     ASSERT_TRUE(hard_link(dir / "f", dir / "same"));
@@ -122,6 +122,13 @@ TEST(CopyFile, RefusesToCopyOntoItselfOrFromNothing) {
     auto missing = copy_file_replacing(dir / "missing", dir / "out");
     ASSERT_FALSE(missing);
     EXPECT_FALSE(missing.error().empty());
+    EXPECT_FALSE(fs::exists(dir / "out"));
+
+    // A FIFO in a source's place has no writer: the copy is refused instead of waiting for one.
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    const auto fifo = test::run_guarded([&] { return copy_file_replacing(dir / "fifo", dir / "out") ? 1 : 0; },
+                                        std::chrono::minutes(1));
+    EXPECT_EQ(fifo, 0);
     EXPECT_FALSE(fs::exists(dir / "out"));
 }
 
@@ -140,6 +147,7 @@ TEST(FileWriters, NeverWriteThroughAPlantedLink) {
         {"lock", [](const fs::path& p) { (void)try_lock_exclusive(p); }, false},
         {"replacing", [](const fs::path& p) { (void)write_file_replacing(p, "new"); }, true},
         {"copy", [&](const fs::path& p) { (void)copy_file_replacing(dir / "source", p); }, true},
+        {"via next", [](const fs::path& p) { (void)replace_whole_file_via(fs::path(p) += ".next", p, "new"); }, true},
     };
     for (const Case& c : cases) {
         write_file(outside / "victim", "outside");

@@ -94,5 +94,15 @@ TEST_F(IniProfile, WriteCreatesAMissingFileButNotItsFolder) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
+// A rename would replace the file whatever its mode: the write is refused before, even for the superuser.
+TEST_F(IniProfile, ReadOnlyFileIsNeitherReplacedNorRewritten) {
+    write_file(file, "[FPS]\nLimit=60\n");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(ini_write_string(file, "FPS", "Limit", "30"), std::unexpected(std::string("acesso negado")));
+    EXPECT_EQ(read_file(file), "[FPS]\nLimit=60\n");
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
 }  // namespace
 }  // namespace qo

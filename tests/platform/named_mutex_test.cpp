@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "support/hang_guard.h"
 #include "support/scoped_env.h"
@@ -20,29 +26,104 @@ constexpr std::string_view kName = "Global\\QoOnline.Launcher";
 
 class NamedMutexTest : public ::testing::Test {
 protected:
+    std::filesystem::path runtime_lock() const { return runtime_ / "Global_QoOnline.Launcher.lock"; }
+    std::filesystem::path settings_lock() const { return config_ / "QoFenro" / "Global_QoOnline.Launcher.lock"; }
+
     test::TempDir runtime_;
+    test::TempDir config_;
     test::ScopedEnv env_{"XDG_RUNTIME_DIR", runtime_.path().string()};
+    test::ScopedEnv config_env_{"XDG_CONFIG_HOME", config_.path().string()};
 };
 
-TEST_F(NamedMutexTest, LockFileLivesInTheRuntimeFolderUnderAFlatName) {
-    EXPECT_EQ(named_mutex_lock_path(kName), runtime_.path() / "Global_QoOnline.Launcher.lock");
+// Another user's id, for the cases that need one (only root can hand a file or folder to another user).
+constexpr uid_t kOtherUser = 65534;
+
+// Runs `body` in a child process under another user's id; its result is the child's exit code.
+int exit_code_as_other_user(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0) ::_exit(99);
+        ::_exit(body());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// /tmp is shared: the lock there carries the user's id, and a link planted at its name is never followed.
-TEST_F(NamedMutexTest, LockFileFallsBackToTmpUnderTheUsersIdAndRefusesALinkThere) {
-    test::ScopedEnv empty("XDG_RUNTIME_DIR", "");
-    EXPECT_EQ(named_mutex_lock_path(kName),
-              std::filesystem::path("/tmp/Global_QoOnline.Launcher-" + std::to_string(::getuid()) + ".lock"));
+TEST_F(NamedMutexTest, LockFileLivesInThePrivateRuntimeFolderUnderAFlatName) {
+    EXPECT_EQ(named_mutex_lock_path(kName).value(), runtime_lock());
+}
 
-    const std::string name = "Global\\QoTest.Planted-" + std::to_string(::getpid());
-    const std::filesystem::path planted = named_mutex_lock_path(name);
-    const std::filesystem::path target = runtime_ / "target";
-    std::filesystem::create_symlink(target, planted);
-    NamedMutexCreated created = create_named_mutex(name);
-    std::filesystem::remove(planted);
-    EXPECT_FALSE(created.mutex.has_value());
-    EXPECT_FALSE(created.error.empty());
-    EXPECT_FALSE(std::filesystem::exists(target));
+// A runtime folder that someone else could write to, or that is no folder of the user's own, is passed over for
+// the settings folder; /tmp never holds the lock, since any user can create a name there first.
+TEST_F(NamedMutexTest, RuntimeFolderOthersCouldWriteGivesWayToTheSettingsFolder) {
+    namespace fs = std::filesystem;
+    fs::create_directory(runtime_ / "open");
+    fs::permissions(runtime_ / "open", fs::perms::all);
+    fs::create_directory(runtime_ / "group");
+    fs::permissions(runtime_ / "group", fs::perms::owner_all | fs::perms::group_all);
+    fs::create_directory_symlink(runtime_.path(), runtime_ / "link");
+    test::write_file(runtime_ / "file", "");
+    std::vector<std::optional<std::string>> unusable = {
+        std::nullopt, "", "/tmp", "relative/run", (runtime_ / "missing").string(), (runtime_ / "open").string(),
+        (runtime_ / "group").string(), (runtime_ / "link").string(), (runtime_ / "file").string()};
+    if (::geteuid() == 0) {
+        fs::create_directory(runtime_ / "other");
+        ASSERT_EQ(::chown((runtime_ / "other").c_str(), kOtherUser, kOtherUser), 0);
+        unusable.push_back((runtime_ / "other").string());
+    }
+    for (const auto& runtime : unusable) {
+        std::optional<test::ScopedEnv> env;
+        if (runtime) env.emplace("XDG_RUNTIME_DIR", *runtime); else env.emplace("XDG_RUNTIME_DIR", std::nullopt);
+        EXPECT_EQ(named_mutex_lock_path(kName).value(), settings_lock()) << runtime.value_or("(unset)");
+    }
+    EXPECT_TRUE(fs::is_directory(settings_lock().parent_path()));
+}
+
+// Only a regular file of the user's own is a lock: anything else at its name gives no handle, never an unguarded
+// start nor a mutex someone else holds, and the error names the file. A link is never followed.
+TEST_F(NamedMutexTest, LockNameTakenByAnythingButTheUsersOwnFileGivesNoHandle) {
+    namespace fs = std::filesystem;
+    std::vector<std::pair<std::string, std::function<void()>>> planted = {
+        {"folder", [&] { fs::create_directory(runtime_lock()); }},
+        {"fifo", [&] { ASSERT_EQ(::mkfifo(runtime_lock().c_str(), 0666), 0); }},
+        {"link", [&] { fs::create_symlink(runtime_ / "target", runtime_lock()); }},
+    };
+    if (::geteuid() == 0) {
+        planted.emplace_back("another user's file", [&] {
+            test::write_file(runtime_lock(), "");
+            fs::permissions(runtime_lock(), fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
+                                                ~fs::perms::others_exec);
+            ASSERT_EQ(::chown(runtime_lock().c_str(), kOtherUser, kOtherUser), 0);
+        });
+    }
+    for (const auto& [what, plant] : planted) {
+        plant();
+        NamedMutexCreated created = create_named_mutex(kName);
+        EXPECT_FALSE(created.mutex.has_value()) << what;
+        EXPECT_FALSE(created.already_exists) << what;
+        EXPECT_NE(created.error.find(runtime_lock().string()), std::string::npos) << what << ": " << created.error;
+        fs::remove_all(runtime_lock());
+    }
+    EXPECT_FALSE(fs::exists(runtime_ / "target"));
+}
+
+// flock asks for no write access: the user's own read-only lock file still guards (checked under another user's
+// id when this runs as root, who could write to it anyway).
+TEST_F(NamedMutexTest, UsersOwnReadOnlyLockFileStillGuards) {
+    const auto guards = [this] {
+        test::write_file(runtime_lock(), "");
+        std::filesystem::permissions(runtime_lock(), std::filesystem::perms::owner_read);
+        NamedMutexCreated first = create_named_mutex(kName);
+        NamedMutexCreated second = create_named_mutex(kName);
+        return first.mutex && first.mutex->owned() && second.mutex && second.already_exists ? 0 : 1;
+    };
+    if (::geteuid() != 0) {
+        EXPECT_EQ(guards(), 0);
+        return;
+    }
+    ASSERT_EQ(::chown(runtime_.path().c_str(), kOtherUser, kOtherUser), 0);
+    EXPECT_EQ(exit_code_as_other_user(guards), 0);
 }
 
 TEST_F(NamedMutexTest, SecondCreatorSeesTheMutexHeldUntilReleased) {
@@ -80,14 +161,6 @@ TEST_F(NamedMutexTest, ReleasingAnUnownedHandleLeavesTheOwnerAlone) {
     other.mutex->release();
     other.mutex.reset();
     EXPECT_TRUE(create_named_mutex(kName).already_exists);
-}
-
-TEST_F(NamedMutexTest, UnusableRuntimeFolderGivesNoHandle) {
-    test::ScopedEnv missing("XDG_RUNTIME_DIR", (runtime_.path() / "missing").string());
-    NamedMutexCreated created = create_named_mutex(kName);
-    EXPECT_FALSE(created.mutex.has_value());
-    EXPECT_FALSE(created.already_exists);
-    EXPECT_FALSE(created.error.empty());
 }
 
 TEST_F(NamedMutexTest, SingleInstanceSlotReleasesOnceAndToleratesEmptiness) {

@@ -8,7 +8,6 @@
 #include "platform/files.h"
 #include "platform/random.h"
 #include "support/hang_guard.h"
-#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace qo {
@@ -61,31 +60,6 @@ TEST(SpawnDetachedFromFile, RunsTheBytesBehindTheHandleEvenAfterThePathWasReplac
     ASSERT_TRUE(pid) << pid.error();
     ASSERT_TRUE(wait_for_file(dir / "ran.txt"));
     EXPECT_EQ(test::read_file(dir / "ran.txt"), (dir / "game").string() + "\n");  // its own name as given
-}
-
-TEST(SpawnDetachedFromFile, WindowsExecutablesGoThroughWine) {
-    TempDir dir;
-    test::write_file(dir / "Main.exe", "MZ\x90\x00 not really a program");
-    std::FILE* held = std::fopen((dir / "Main.exe").c_str(), "rb");
-    ASSERT_NE(held, nullptr);
-    {
-        test::ScopedEnv path("PATH", (dir / "empty-bin").string());
-        auto refused = spawn_detached_from_file(held, dir / "Main.exe", {"-launcher"}, dir.path());
-        ASSERT_FALSE(refused);
-        EXPECT_EQ(refused.error(), "o jogo é um programa do Windows e o wine não está instalado");
-    }
-    // A stand-in for wine that records how it was called.
-    test::write_file(dir / "bin/wine", "#!/bin/sh\npwd > called.tmp; echo \"$@\" >> called.tmp; mv called.tmp called.txt\n");
-    fs::permissions(dir / "bin/wine", fs::perms::owner_all);
-    {
-        test::ScopedEnv path("PATH", (dir / "bin").string() + ":/usr/bin:/bin");
-        auto started = spawn_detached_from_file(held, dir / "Main.exe", {"-launcher"}, dir.path());
-        ASSERT_TRUE(started) << started.error();
-    }
-    std::fclose(held);
-    ASSERT_TRUE(wait_for_file(dir / "called.txt"));
-    EXPECT_EQ(test::read_file(dir / "called.txt"),
-              fs::canonical(dir.path()).string() + "\n" + (dir / "Main.exe").string() + " -launcher\n");
 }
 
 TEST(RandomBytes, FillsEveryByteWithFreshValues) {

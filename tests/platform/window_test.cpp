@@ -42,16 +42,18 @@ bool a_user_event_is_queued() {
 
 TEST(Window, CentredInTheUsableAreaButNeverPastItsCorner) {
     struct Case {
-        PixelRect usable;
+        IntRect usable;
         int w, h;
-        PixelRect place;
+        IntRect place;
     };
     const std::vector<Case> cases = {
-        {{0, 0, 1920, 1080}, 1100, 660, {410, 210, 1100, 660}},
-        {{0, 32, 1920, 1048}, 1100, 660, {410, 226, 1100, 660}},    // a panel on top
-        {{1920, 0, 1280, 1024}, 1100, 660, {2010, 182, 1100, 660}}, // second display
-        {{0, 0, 1101, 661}, 1100, 660, {0, 0, 1100, 660}},          // odd remainder rounds toward the corner
-        {{0, 28, 1024, 740}, 1650, 990, {0, 28, 1650, 990}},        // larger than the area: its top-left corner
+        {IntRect::at(0, 0, 1920, 1080), 1100, 660, IntRect::at(410, 210, 1100, 660)},
+        {IntRect::at(0, 32, 1920, 1048), 1100, 660, IntRect::at(410, 226, 1100, 660)},     // a panel on top
+        {IntRect::at(1920, 0, 1280, 1024), 1100, 660, IntRect::at(2010, 182, 1100, 660)},  // second display
+        // odd remainder rounds toward the corner
+        {IntRect::at(0, 0, 1101, 661), 1100, 660, IntRect::at(0, 0, 1100, 660)},
+        // larger than the area: its top-left corner
+        {IntRect::at(0, 28, 1024, 740), 1650, 990, IntRect::at(0, 28, 1650, 990)},
     };
     for (const Case& c : cases) EXPECT_EQ(centred_in(c.usable, c.w, c.h), c.place);
 }
@@ -110,7 +112,7 @@ TEST(Window, SetSizeResizesTheBackBufferAndRecentres) {
     ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
     int x = 0, y = 0;
     SDL_GetWindowPosition(sdl, &x, &y);
-    EXPECT_EQ(PixelRect(x, y, 300, 160), centred_in({usable.x, usable.y, usable.w, usable.h}, 300, 160));
+    EXPECT_EQ(IntRect::at(x, y, 300, 160), centred_in(IntRect::at(usable.x, usable.y, usable.w, usable.h), 300, 160));
     EXPECT_EQ(SDL_GetWindowSurface(sdl)->w, 300);
     const auto size = test::next_message_of<SizeMessage>(*window, test::HANG_GUARD);
     ASSERT_TRUE(size);
@@ -123,12 +125,12 @@ TEST(Window, PresentCopiesTheRectanglesWithAlphaForcedAndNothingElse) {
     SDL_Surface* surface = SDL_GetWindowSurface(SDL_GetWindowFromID(window->id()));
     ASSERT_NE(surface, nullptr);
     const std::vector<std::uint32_t> black(64 * 40, 0);
-    const PixelRect whole{0, 0, 64, 40};
+    const IntRect whole{0, 0, 64, 40};
     window->draw_to_back_buffer(PixelSource{black.data(), 64, 40, 64}, std::span(&whole, 1));
 
     std::vector<std::uint32_t> frame(64 * 40);
     for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0x7FFFFFFFu;
-    const std::vector<PixelRect> rects = {{2, 3, 10, 7}, {50, 30, 30, 30}};
+    const std::vector<IntRect> rects = {IntRect::at(2, 3, 10, 7), IntRect::at(50, 30, 30, 30)};
     window->draw_to_back_buffer(PixelSource{frame.data(), 64, 40, 64}, rects);
     window->present(rects);
 
@@ -227,7 +229,7 @@ TEST(Window, DestroyIsTheLastMessageAndLaterEffectsAreHarmless) {
     EXPECT_TRUE(test::messages_for(*window, 50ms).empty());
 
     const std::uint32_t word = 0;
-    const PixelRect one{0, 0, 1, 1};
+    const IntRect one{0, 0, 1, 1};
     window->draw_to_back_buffer(PixelSource{&word, 1, 1, 1}, std::span(&one, 1));
     window->present(std::span(&one, 1));
     window->set_title("QoFenro");

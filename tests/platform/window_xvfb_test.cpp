@@ -323,11 +323,11 @@ TEST_F(WindowOnXvfb, AnXwdCaptureShowsExactlyThePresentedPixels) {
     };
     const std::vector<std::uint32_t> first = frame_of(3);
     const std::vector<std::uint32_t> second = frame_of(7);
-    const PixelRect whole{0, 0, kWidth, kHeight};
+    const IntRect whole{0, 0, kWidth, kHeight};
     window_->draw_to_back_buffer(PixelSource{first.data(), kWidth, kHeight, kWidth}, std::span(&whole, 1));
     window_->present(std::span(&whole, 1));
     // Only the presented rectangle of the second frame reaches the screen.
-    const PixelRect changed{100, 50, 120, 80};
+    const IntRect changed = IntRect::at(100, 50, 120, 80);
     window_->draw_to_back_buffer(PixelSource{second.data(), kWidth, kHeight, kWidth}, std::span(&whole, 1));
     window_->present(std::span(&changed, 1));
 

@@ -15,14 +15,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The kinds of the events a job sent, in order, with the Progress events left out.
+// The kinds of the events a job sent, in order, with the Progress events left out; a job's end names its
+// outcome: restart, ok, cancelled, or the failure's text.
 std::vector<std::string> event_kinds(UiEventReceiver& receiver, std::vector<UiEvent>* kept = nullptr) {
     std::vector<std::string> kinds;
     while (auto event = receiver.try_receive()) {
         if (std::holds_alternative<Progress>(*event)) continue;
-        if (auto* finished = std::get_if<JobFinished>(&*event))
-            kinds.push_back(finished->result ? (*finished->result ? "JobFinished(restart)" : "JobFinished(ok)")
-                                             : "JobFinished(" + finished->result.error() + ")");
+        if (auto* finished = std::get_if<JobFinished>(&*event)) {
+            const auto& result = finished->result;
+            kinds.push_back(result                            ? (*result ? "JobFinished(restart)" : "JobFinished(ok)")
+                            : result.error().is_cancelled() ? "JobFinished(cancelled)"
+                                                            : "JobFinished(" + result.error().text() + ")");
+        }
         else if (std::holds_alternative<ClientRelease>(*event))
             kinds.push_back("ClientRelease");
         else
@@ -53,7 +57,7 @@ protected:
         ReleaseUpdateJob job{.sender = channel.sender,
                       .game_folder = root.path(),
                       .active_folder = root.path(),
-                      .cancel = std::make_shared<std::atomic<bool>>(false),
+                      .cancel = std::make_shared<std::atomic<bool>>(cancelled),
                       .skip_self_update = skip_self_update,
                       .self_update = {.update_base_url = server.base_url(),
                                       .extra_ca_file = test::HttpsServer::ca_file().string(),
@@ -72,6 +76,7 @@ protected:
     test::HttpsServer server;
     test::PublishedRelease release;
     fs::path exe;
+    bool cancelled = false;  // the job's cancel flag is set from the start
     std::vector<UiEvent> kept;
 };
 
@@ -97,6 +102,11 @@ TEST_F(UpdateJobThread, SkippedSelfUpdateNeverAsksForTheLauncher) {
 TEST_F(UpdateJobThread, FailedUpdateSendsOnlyTheErrorText) {
     server.set_status("/client/current.kxm", 404);
     EXPECT_EQ(run(true), std::vector<std::string>{"JobFinished(o servidor respondeu 404)"});
+}
+
+TEST_F(UpdateJobThread, CancelledJobReachesTheWindowAsACancelNotAsAFailure) {
+    cancelled = true;
+    EXPECT_EQ(run(true), std::vector<std::string>{"JobFinished(cancelled)"});
 }
 
 TEST_F(UpdateJobThread, TransferFailureReachesTheWindowInPortugueseWithoutTheTransportsWording) {

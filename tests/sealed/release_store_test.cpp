@@ -122,6 +122,19 @@ TEST(PathGuard, SymbolicLinkAnywhereOnTheWayIsRefusedEvenWhenItPointsInside) {
     fs::create_symlink(root / "Versions/real/Data/file.txt", root / "Versions/real/Data/alias.txt");
     EXPECT_EQ(guard(root.path(), root / "Versions/real/Data/alias.txt"), REDIRECTED);
     EXPECT_EQ(guard(root.path(), root / "Versions/real/Data/file.txt"), "inside");
+
+    // The way to a file, without the file itself: a link in the file's own place is the file (to be replaced),
+    // a link above it is still a way out. The root itself is no file's place.
+    const auto way = [&](const fs::path& path) {
+        auto result = ensure_way_inside_root(root.path(), path);
+        return result ? "inside" : result.error();
+    };
+    EXPECT_EQ(way(root / "Versions/real/Data/alias.txt"), "inside");
+    EXPECT_EQ(way(root / "Versions/link"), "inside");
+    EXPECT_EQ(way(root / "Versions/link/Data/file.txt"), REDIRECTED);
+    EXPECT_EQ(way(root / "Versions/link/new-file"), REDIRECTED);
+    EXPECT_EQ(way(root.path()), OUTSIDE);
+    EXPECT_EQ(way(root / "Versions/../../x"), OUTSIDE);
 }
 
 TEST(PathGuard, RootItselfMayBeReachedThroughALink) {
@@ -288,14 +301,15 @@ TEST(ReleaseRecords, GuardedAgainstLinksAndMissingFolders) {
     EXPECT_FALSE(missing.error().empty());  // the system's text
 }
 
-TEST(ReleaseRecords, PlantedLinkAtTheNextNameIsNotWrittenThrough) {
+TEST(ReleaseRecords, PlantedLinkAtTheNextNameIsRemovedNotWrittenThrough) {
     test::TempDir root;
     test::TempDir outside;
     test::write_file(outside / "victim", "outside the game");
     fs::create_symlink(outside / "victim", root / "active-release.next");
-    EXPECT_FALSE(write_active_release(root.path(), std::string(32, '7')));
+    EXPECT_TRUE(write_active_release(root.path(), std::string(32, '7')));
     EXPECT_EQ(test::read_file(outside / "victim"), "outside the game");
-    EXPECT_FALSE(fs::exists(root / "active-release"));
+    EXPECT_EQ(test::read_file(root / "active-release"), std::string(32, '7'));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root / "active-release.next")));
 }
 
 TEST(UpdateLock, PlantedLinkIsNotFollowed) {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -76,10 +77,10 @@ protected:
         server.serve_folder("/client", server_dir / "client");
     }
 
-    std::expected<ActiveRelease, std::string> run(const fs::path& active_folder) {
+    std::expected<ActiveRelease, JobError> run(const fs::path& active_folder) {
         return update(root.path(), active_folder, server.base_url());
     }
-    std::expected<ActiveRelease, std::string> run() { return run(load_active_release(root.path(), key()).folder); }
+    std::expected<ActiveRelease, JobError> run() { return run(load_active_release(root.path(), key()).folder); }
 
     // The child of run_until_killed: one update of the test's game folder from the test's server.
     void update_in_armed_child() {
@@ -93,7 +94,7 @@ protected:
         return test::run_until_killed(point, {{"root", root.path().string()}, {"server", server.base_url()}});
     }
 
-    std::expected<ActiveRelease, std::string> update(const fs::path& game, const fs::path& active_folder,
+    std::expected<ActiveRelease, JobError> update(const fs::path& game, const fs::path& active_folder,
                                                      const std::string& base_url) {
         SealedUpdateSettings settings{.update_base_url = base_url,
                                       .extra_ca_file = test::HttpsServer::ca_file().string(),
@@ -104,6 +105,17 @@ protected:
                                       .sleep = recorder.sleeper()};
         ProgressSink sink = recorder.sink();
         return update_sealed_client(game, active_folder, sink, cancel, settings);
+    }
+
+    // Installs and activates the sample release and publishes the next one, in which only FONT.ini changed.
+    std::pair<PublishedRelease, PublishedRelease> install_and_publish_next() {
+        auto files = test::sample_client("a");
+        PublishedRelease first = test::build_test_release(files);
+        test::install_test_release(first, root.path());
+        test::set_client_file(files, "FONT.ini", "[Font]\nName=Changed\n");
+        PublishedRelease second = test::build_test_release(files);
+        publish(second);
+        return {std::move(first), std::move(second)};
     }
 
     static const ReleaseKey& key() { return test::test_release_key(); }
@@ -154,12 +166,7 @@ TEST_F(SealedUpdate, FirstInstallDownloadsEverythingAndSwitchesTheActiveRelease)
 }
 
 TEST_F(SealedUpdate, NewReleaseReusesUnchangedFilesByHardLinkAndDownloadsOnlyTheChangedOnes) {
-    auto files = test::sample_client("a");
-    PublishedRelease first = test::build_test_release(files);
-    test::install_test_release(first, root.path());
-    test::set_client_file(files, "FONT.ini", "[Font]\nName=Changed\n");
-    PublishedRelease second = test::build_test_release(files);
-    publish(second);
+    const auto [first, second] = install_and_publish_next();
 
     struct stat before {};
     ASSERT_EQ(::stat((folder_of(first) / "glew32.dll").c_str(), &before), 0);
@@ -183,13 +190,17 @@ TEST_F(SealedUpdate, NewReleaseReusesUnchangedFilesByHardLinkAndDownloadsOnlyThe
     EXPECT_EQ(recorder.texts()[1], "Verificando arquivos...");
 }
 
-TEST_F(SealedUpdate, SameReleaseLooksOnlyAtExecutableIndexAndUserFilesAndPrunesOtherReleases) {
+TEST_F(SealedUpdate, SameReleaseReadsOnlyExecutableIndexAndUserFilesAndPrunesOtherReleases) {
     PublishedRelease release = test::build_test_release(test::sample_client("a"));
     fs::path folder = test::install_test_release(release, root.path());
     publish(release);
-    // Damage a blob (not looked at again) and the executable (always checked).
+    // Damage a blob's bytes but not its size (not read again), empty another blob as a power cut may (its size
+    // gives it away), and damage the executable (always read).
     const std::string blob = blob_path_of(release, "stone");
-    test::write_file(folder / blob, "damaged");
+    const std::string emptied = blob_path_of(release, "tree");
+    const std::string same_size_damage(release.find(blob)->bytes.size(), '#');
+    test::write_file(folder / blob, same_size_damage);
+    test::write_file(folder / emptied, "");
     test::write_file(folder / "Main.exe", "damaged");
     test::write_file(folder / "Data/Macro.txt", "the player's macros");
     fs::create_directories(root / "Versions" / std::string(32, 'b'));
@@ -198,13 +209,90 @@ TEST_F(SealedUpdate, SameReleaseLooksOnlyAtExecutableIndexAndUserFilesAndPrunesO
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(result->folder, folder);
     EXPECT_EQ(test::read_file(folder / "Main.exe"), release.find("Main.exe")->bytes);
-    EXPECT_EQ(test::read_file(folder / blob), "damaged");
+    EXPECT_EQ(test::read_file(folder / blob), same_size_damage);
+    EXPECT_EQ(test::read_file(folder / emptied), release.find(emptied)->bytes);
     EXPECT_EQ(test::read_file(folder / "Data/Macro.txt"), "the player's macros");
     EXPECT_FALSE(fs::exists(root / "Versions" / std::string(32, 'b')));  // neither active nor busy
     std::vector<std::string> downloaded;
     for (const auto& request : server.requests())
         if (request.path.starts_with("/client/releases/")) downloaded.push_back(request.path);
-    EXPECT_EQ(downloaded, std::vector<std::string>{url_path(release, "Main.exe")});
+    std::sort(downloaded.begin(), downloaded.end());
+    std::vector<std::string> expected{url_path(release, "Main.exe"), url_path(release, emptied)};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(downloaded, expected);
+}
+
+// Whatever is put in the place of a file the release owns is replaced from the server on the next check, like
+// any damaged file: links (the link goes, never what it names), folders and FIFOs. Nothing outside the game
+// folder is written, and a link's target inside it stays as it was.
+TEST_F(SealedUpdate, AnythingPlantedAtAReleaseFilesPlaceIsRepairedByTheNextCheck) {
+    PublishedRelease release = test::build_test_release(test::sample_client("a"));
+    publish(release);
+    test::TempDir outside;
+    test::write_file(outside / "victim", "outside the game");
+    const fs::path spare = root / "spare";  // a file inside the game folder that a link may name
+    const std::string blob = blob_path_of(release, "stone");
+    const std::map<std::string, std::string> places = {
+        {"Main.exe", release.find("Main.exe")->bytes},
+        {"Main.exe.sig", release.find("Main.exe.sig")->bytes},
+        {"Assets/assets.idx", release.find("Assets/assets.idx")->bytes},
+        {blob, release.find(blob)->bytes},
+        {"FONT.ini", release.find("FONT.ini")->bytes},
+        {"release.kxm", release.list_bytes},
+        {"../../active-release", release.release_id}};
+    const std::map<std::string, std::function<void(const fs::path&, const std::string&)>> plants = {
+        {"link out", [&](const fs::path& at, const std::string&) { fs::create_symlink(outside / "victim", at); }},
+        {"link in with the right bytes",
+         [&](const fs::path& at, const std::string& right) {
+             test::write_file(spare, right);
+             fs::create_symlink(spare, at);
+         }},
+        {"dangling link", [&](const fs::path& at, const std::string&) { fs::create_symlink(outside / "absent", at); }},
+        {"folder",
+         [&](const fs::path& at, const std::string&) {
+             test::write_file(at / "inner/file", "x");
+             fs::create_directory_symlink(outside.path(), at / "way-out");  // removed as a link, never entered
+         }},
+        {"fifo", [&](const fs::path& at, const std::string&) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); }},
+    };
+    for (const auto& [place, right] : places) {
+        for (const auto& [plant, make] : plants) {
+            SCOPED_TRACE(place + " / " + plant);
+            fs::remove_all(root / "Versions");
+            fs::remove(spare);
+            const fs::path at = (test::install_test_release(release, root.path()) / place).lexically_normal();
+            fs::remove(at);
+            make(at, right);
+            const std::string spare_before = test::read_file(spare);
+
+            auto result = run();
+            ASSERT_TRUE(result) << result.error();
+            EXPECT_EQ(result->folder, folder_of(release));
+            ASSERT_EQ(fs::symlink_status(at).type(), fs::file_type::regular);  // a FIFO left there is not read
+            EXPECT_EQ(test::read_file(at), right);
+            EXPECT_EQ(test::read_file(spare), spare_before);
+            EXPECT_EQ(std::distance(fs::directory_iterator(outside.path()), fs::directory_iterator()), 1);
+            EXPECT_EQ(test::read_file(outside / "victim"), "outside the game");
+        }
+    }
+}
+
+// A link on the way to the release's files (here a folder of the release) still fails the check: the files
+// behind it lie outside the game folder and are neither repaired nor removed.
+TEST_F(SealedUpdate, LinkOnTheWayToReleaseFilesFailsTheCheckAndTouchesNothingBehindIt) {
+    PublishedRelease release = test::build_test_release(test::sample_client("a"));
+    const fs::path folder = test::install_test_release(release, root.path());
+    publish(release);
+    test::TempDir outside;
+    fs::rename(folder / "Assets", outside / "Assets");
+    test::write_file(outside / "Assets/assets.idx", "damaged");
+    fs::create_directory_symlink(outside / "Assets", folder / "Assets");
+
+    auto result = run();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "a pasta do QoFenro não aceita redirecionamentos locais.");
+    EXPECT_EQ(test::read_file(outside / "Assets/assets.idx"), "damaged");
+    EXPECT_TRUE(fs::is_symlink(folder / "Assets"));
 }
 
 // A game executable whose bytes are right but whose execute permission was taken away (the game could not be
@@ -339,6 +427,63 @@ TEST_F(SealedUpdate, DownloadedFilesAreRenamedIntoPlaceWithoutAnotherRemoval) {
     ASSERT_TRUE(result) << result.error();
     expect_installed(release);
     EXPECT_EQ(test::temporary_file_removals(), removals_before);
+}
+
+// ---- durability ----
+
+bool same_file_name(const fs::path& a, const fs::path& b) { return fs::weakly_canonical(a) == fs::weakly_canonical(b); }
+
+// Whether the change at `index` of the trace reached the disk before the step at `before`: a flush of the whole
+// file system came in between, or (a rename) the renamed file was flushed first and its folder in between.
+bool durable_before(const std::vector<test::FsEvent>& trace, std::size_t index, std::size_t before) {
+    const test::FsEvent& change = trace[index];
+    const auto is = [&](std::size_t i, test::FsStep step, const fs::path& path) {
+        return trace[i].step == step && same_file_name(trace[i].path, path);
+    };
+    for (std::size_t i = index + 1; i < before; ++i)
+        if (trace[i].step == test::FsStep::syncfs) return true;
+    if (change.step != test::FsStep::rename) return false;
+    bool file_flushed = false, folder_flushed = false;
+    for (std::size_t i = 0; i < index; ++i) file_flushed |= is(i, test::FsStep::fsync, change.from);
+    for (std::size_t i = index + 1; i < before; ++i)
+        folder_flushed |= is(i, test::FsStep::fsync, change.path.parent_path());
+    return file_flushed && folder_flushed;
+}
+
+// Before active-release names the new release, every file placed in its folder (downloaded and renamed, linked
+// from the active release, copied) and its release.kxm are on the disk; the record itself is flushed before its
+// rename and its folder after it.
+TEST_F(SealedUpdate, EveryFileOfANewReleaseIsOnDiskBeforeItBecomesActive) {
+    const PublishedRelease second = install_and_publish_next().second;
+
+    test::start_fs_trace();
+    auto result = run();
+    const std::vector<test::FsEvent> trace = test::stop_fs_trace();
+    ASSERT_TRUE(result) << result.error();
+
+    const fs::path record = root / "active-release";
+    const auto pointer = std::find_if(trace.begin(), trace.end(), [&](const test::FsEvent& e) {
+        return e.step == test::FsStep::rename && e.path == record;
+    });
+    ASSERT_NE(pointer, trace.end());
+    const std::size_t switched = static_cast<std::size_t>(pointer - trace.begin());
+    int renamed = 0, linked = 0;
+    for (std::size_t i = 0; i < switched; ++i) {
+        const test::FsEvent& e = trace[i];
+        if (e.step != test::FsStep::rename && e.step != test::FsStep::link) continue;
+        if (!e.path.native().starts_with(folder_of(second).native() + "/")) continue;
+        (e.step == test::FsStep::rename ? renamed : linked) += 1;
+        EXPECT_TRUE(durable_before(trace, i, switched)) << e.path;
+    }
+    EXPECT_GE(renamed, 4);  // FONT.ini, the index and its signature downloaded, release.kxm, user files copied
+    EXPECT_GE(linked, 8);   // unchanged files of the active release
+    bool record_flushed = false, root_flushed = false;
+    for (std::size_t i = 0; i < switched; ++i)
+        record_flushed |= trace[i].step == test::FsStep::fsync && same_file_name(trace[i].path, pointer->from);
+    for (std::size_t i = switched + 1; i < trace.size(); ++i)
+        root_flushed |= trace[i].step == test::FsStep::fsync && same_file_name(trace[i].path, root.path());
+    EXPECT_TRUE(record_flushed);
+    EXPECT_TRUE(root_flushed);
 }
 
 // ---- the list ----
@@ -494,7 +639,7 @@ TEST_F(SealedUpdateFaults, CancelDuringADownloadStopsAndRemovesTheTemporaryFile)
         return test::HttpReply{.body = bytes};
     });
     server.set_fault(blob_url(), {.chunk_size = 1000, .chunk_delay = std::chrono::milliseconds(20)});
-    EXPECT_EQ(run().error(), "cancelado");
+    EXPECT_EQ(run().error(), JobError::cancelled());
     expect_untouched();
 }
 

@@ -46,6 +46,12 @@ protected:
     }
     void set_dword(std::string_view name, std::uint32_t value) { ASSERT_TRUE(key().set_dword(name, value)); }
     fs::path key_folder() const { return config / "QoFenro/registry/software/kalvet/qo2/config"; }
+    std::expected<void, std::string> save_volume_8_at_30_fps() {
+        GameOptions options;
+        options.volume = 8;
+        options.fps_index = 0;
+        return save_game_options(options, game.path());
+    }
     void make_store_read_only() {
         for (const fs::path& folder : {key_folder(), config / "QoFenro/registry"})
             fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
@@ -205,14 +211,27 @@ TEST_F(GameOptionsStore, SaveKeepsTheOtherLinesOfConfigIni) {
 TEST_F(GameOptionsStore, RefusedWritesAreReportedButConfigIniIsStillWritten) {
     set_dword("VolumeLevel", 3);
     make_store_read_only();
-    GameOptions options;
-    options.volume = 8;
-    options.fps_index = 0;
-    auto saved = save_game_options(options, game.path());
+    auto saved = save_volume_8_at_30_fps();
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error(), "o Windows recusou a gravação no registro");
     EXPECT_EQ(key().query_value_data("VolumeLevel"), dword_bytes(3));
     EXPECT_EQ(ini_read_string(config_ini_path(game.path()), "FPS", "Limit"), "30");
+}
+
+// The game's own platform refuses to write a read-only config.ini: the save fails with the system's text, and
+// neither the file nor the registry changes.
+TEST_F(GameOptionsStore, ReadOnlyConfigIniFailsTheSaveAndNothingIsWritten) {
+    set_dword("VolumeLevel", 3);
+    const fs::path ini = config_ini_path(game.path());
+    write_file(ini, "[FPS]\nLimit=60\n");
+    fs::permissions(ini, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const GameOptions before = load_game_options(game.path());
+    auto saved = save_volume_8_at_30_fps();
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(), "config.ini: acesso negado");
+    EXPECT_EQ(read_file(ini), "[FPS]\nLimit=60\n");
+    EXPECT_EQ(fs::status(ini).permissions(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(load_game_options(game.path()), before);
 }
 
 TEST_F(GameOptionsStore, UnavailableKeyGivesDefaultsOnLoadAndAnErrorOnSave) {
@@ -287,12 +306,27 @@ TEST_F(GameOptionsStore, DamagedKeyIsSetAsideAndTheSaveStartsItAfresh) {
     struct Case {
         const char* name;
         std::function<void(const fs::path& values)> damage;
+        const char* set_aside_as = "@values.damaged";
     };
     const Case cases[] = {
         {"text of another form", [](const fs::path& v) { write_file(v, "QoRegistryKey 1\n4 WindowMode\n"); }},
         {"larger than a key file can be",
          [](const fs::path& v) { write_file(v, "QoRegistryKey 1\n4 WindowMode 00000000\n" + std::string(1 << 20, '\n')); }},
         {"a FIFO", [](const fs::path& v) { ASSERT_EQ(::mkfifo(v.c_str(), 0600), 0); }},
+        // What earlier damage set aside is in the way of a plain rename: the next free name is taken.
+        {"a folder beside a set-aside folder that is not empty",
+         [](const fs::path& v) {
+             fs::create_directory(v);
+             write_file(v.parent_path() / "@values.damaged/kept", "earlier");
+         },
+         "@values.damaged.1"},
+        {"a file beside set-aside folders",
+         [](const fs::path& v) {
+             write_file(v, "damaged");
+             write_file(v.parent_path() / "@values.damaged/kept", "earlier");
+             fs::create_directory(v.parent_path() / "@values.damaged.1");
+         },
+         "@values.damaged.2"},
     };
     for (const Case& c : cases) {
         const fs::path values = key_folder() / "@values";
@@ -313,8 +347,11 @@ TEST_F(GameOptionsStore, DamagedKeyIsSetAsideAndTheSaveStartsItAfresh) {
         if (saved != 0) continue;  // the damaged file may still be in place: reading it here could hang
         EXPECT_FALSE(game_options_damaged()) << c.name;
         EXPECT_EQ(load_game_options(game.path()), options) << c.name;
-        const fs::path aside = key_folder() / "@values.damaged";
-        EXPECT_TRUE(fs::exists(fs::symlink_status(aside))) << c.name << ": the damaged bytes are kept";
+        EXPECT_TRUE(fs::exists(fs::symlink_status(key_folder() / c.set_aside_as)))
+            << c.name << ": the damaged bytes are kept";
+        if (c.set_aside_as != std::string_view("@values.damaged")) {
+            EXPECT_EQ(read_file(key_folder() / "@values.damaged/kept"), "earlier") << c.name;
+        }
     }
 }
 

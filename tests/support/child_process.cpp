@@ -71,6 +71,10 @@ void ChildProcess::request_stop() {
     if (pid_ > 0 && !exit_code_) ::kill(pid_, SIGTERM);
 }
 
+void ChildProcess::kill_now() {
+    if (pid_ > 0 && !exit_code_) ::kill(pid_, SIGKILL);
+}
+
 std::optional<int> ChildProcess::wait_for_exit(std::chrono::milliseconds timeout) {
     if (exit_code_ || pid_ <= 0) return exit_code_;
     const auto deadline = std::chrono::steady_clock::now() + timeout;

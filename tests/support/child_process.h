@@ -31,6 +31,8 @@ public:
 
     // Asks the child to end (SIGTERM) without waiting.
     void request_stop();
+    // Ends the child at once (SIGKILL), as a crash or `kill -9` would, without waiting.
+    void kill_now();
 
     // The exit code once the child has ended within the time-out; nothing while it still runs (or when it was
     // ended by a signal, which counts as -signal).

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <string_view>
 
 #include "support/child_process.h"
@@ -31,6 +32,16 @@ struct Armed {
 Armed armed;
 std::atomic<int> counted{0};
 std::atomic<int> temporary_removals{0};  // names holding ".tmp-"
+
+std::atomic<bool> tracing{false};
+std::mutex trace_mutex;
+std::vector<FsEvent> trace;
+
+void record(FsStep step, std::string path, const char* from = nullptr) {
+    if (!tracing.load()) return;
+    std::lock_guard lock(trace_mutex);
+    trace.push_back({step, std::move(path), from ? from : ""});
+}
 
 void note_removal(const char* path) {
     if (path != nullptr && std::string_view(path).find(".tmp-") != std::string_view::npos)
@@ -90,6 +101,18 @@ ChildValues decode(std::string_view text) {
 
 }  // namespace
 
+void start_fs_trace() {
+    std::lock_guard lock(trace_mutex);
+    trace.clear();
+    tracing.store(true);
+}
+
+std::vector<FsEvent> stop_fs_trace() {
+    tracing.store(false);
+    std::lock_guard lock(trace_mutex);
+    return std::exchange(trace, {});
+}
+
 int temporary_file_removals() { return temporary_removals.load(); }
 
 ChildEnd run_until_killed(const KillPoint& point, const ChildValues& values) {
@@ -136,12 +159,14 @@ extern "C" {
 
 int rename(const char* from, const char* to) noexcept {
     qo::test::count_change(qo::test::FS_RENAME, to);
+    qo::test::record(qo::test::FsStep::rename, to, from);
     static auto next = qo::test::next_definition<int (*)(const char*, const char*)>("rename");
     return next(from, to);
 }
 
 int link(const char* existing, const char* name) noexcept {
     qo::test::count_change(qo::test::FS_LINK, name);
+    qo::test::record(qo::test::FsStep::link, name, existing);
     static auto next = qo::test::next_definition<int (*)(const char*, const char*)>("link");
     return next(existing, name);
 }
@@ -166,6 +191,24 @@ ssize_t copy_file_range(int in, off64_t* in_offset, int out, off64_t* out_offset
     static auto next =
         qo::test::next_definition<ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned int)>("copy_file_range");
     return next(in, in_offset, out, out_offset, length, flags);
+}
+
+int fsync(int fd) {
+    if (qo::test::tracing.load()) qo::test::record(qo::test::FsStep::fsync, qo::test::descriptor_path(fd));
+    static auto next = qo::test::next_definition<int (*)(int)>("fsync");
+    return next(fd);
+}
+
+int fdatasync(int fd) {
+    if (qo::test::tracing.load()) qo::test::record(qo::test::FsStep::fsync, qo::test::descriptor_path(fd));
+    static auto next = qo::test::next_definition<int (*)(int)>("fdatasync");
+    return next(fd);
+}
+
+int syncfs(int fd) noexcept {
+    if (qo::test::tracing.load()) qo::test::record(qo::test::FsStep::syncfs, qo::test::descriptor_path(fd));
+    static auto next = qo::test::next_definition<int (*)(int)>("syncfs");
+    return next(fd);
 }
 
 }  // extern "C"

@@ -3,7 +3,8 @@
 // before its n-th file-system change (a rename, a link, a removal or a kernel copy of file bytes), as a power cut
 // or a kill -9 would, and the test then looks at what was left on disk. The test executable's own definitions of
 // rename, link, unlink, remove and copy_file_range stand in front of the C library's to count the changes; until
-// a child is armed they only pass the call on.
+// a child is armed they only pass the call on. Those of rename and link, fsync, fdatasync and syncfs also keep
+// a trace on demand (see start_fs_trace).
 //
 // The child is a new process of the test executable running the same test again (not a fork: the test's own
 // threads, an HTTPS server, could leave a lock held in a forked copy). The test tells the two apart:
@@ -17,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qo::test {
 
@@ -51,5 +53,18 @@ std::optional<ChildValues> armed_child_values();
 
 // Ends the child at once after its operation (no clean-up: the test that started it removes what it left).
 [[noreturn]] void end_armed_child();
+
+// Tracing: between start_fs_trace() and stop_fs_trace() this process records, in order, every rename and link
+// and every flush (fsync or fdatasync of a file or folder, syncfs of a file system) with the paths involved.
+enum class FsStep { rename, link, fsync, syncfs };
+
+struct FsEvent {
+    FsStep step;
+    std::filesystem::path path;  // the new name (rename, link), or the flushed file or folder (fsync, syncfs)
+    std::filesystem::path from;  // the old name (rename) or the existing file (link)
+};
+
+void start_fs_trace();
+std::vector<FsEvent> stop_fs_trace();
 
 }  // namespace qo::test

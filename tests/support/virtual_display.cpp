@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -41,5 +42,16 @@ VirtualDisplay::VirtualDisplay(const std::string& screen) {
 }
 
 VirtualDisplay::~VirtualDisplay() = default;
+
+WindowTestDisplay::WindowTestDisplay(const std::string& screen) {
+    if (const char* shared = std::getenv("QO_XVFB_DISPLAY"); shared && *shared) {
+        name_ = shared;
+        return;
+    }
+    private_display_ = std::make_unique<VirtualDisplay>(screen);
+    name_ = private_display_->name();
+}
+
+WindowTestDisplay::~WindowTestDisplay() = default;
 
 }  // namespace qo::test

@@ -25,4 +25,22 @@ private:
     std::string name_;
 };
 
+// The display of a window test: the one scripts/test shares among the cases it runs one at a time
+// (QO_XVFB_DISPLAY), else a private Xvfb of `screen` for as long as the object lives.
+class WindowTestDisplay {
+public:
+    explicit WindowTestDisplay(const std::string& screen = "1280x1024x24");
+    ~WindowTestDisplay();
+    WindowTestDisplay(const WindowTestDisplay&) = delete;
+    WindowTestDisplay& operator=(const WindowTestDisplay&) = delete;
+
+    bool running() const { return !name_.empty(); }
+    // The DISPLAY value; empty when no display could be had.
+    const std::string& name() const { return name_; }
+
+private:
+    std::unique_ptr<VirtualDisplay> private_display_;
+    std::string name_;
+};
+
 }  // namespace qo::test

@@ -1,4 +1,6 @@
 #include "ui/backdrop.h"
+#include "ui/backdrop_worker.h"
+#include "ui/glass_panels.h"
 
 #include <gtest/gtest.h>
 
@@ -270,10 +272,7 @@ TEST(GlassPanel, CutSizeAndBlurPerScale) {
   for (const auto& c : cases) {
     const auto cut = panel_cut(device_size(1100.0f, c.scale), device_size(660.0f, c.scale), c.scale, c.panel);
     ASSERT_TRUE(cut.has_value()) << c.name;
-    EXPECT_EQ(cut->left, c.cut.left) << c.name;
-    EXPECT_EQ(cut->top, c.cut.top) << c.name;
-    EXPECT_EQ(cut->right, c.cut.right) << c.name;
-    EXPECT_EQ(cut->bottom, c.cut.bottom) << c.name;
+    EXPECT_EQ(cut->rect, c.cut.rect) << c.name;
     EXPECT_EQ(cut->small_width, c.cut.small_width) << c.name;
     EXPECT_EQ(cut->small_height, c.cut.small_height) << c.name;
     EXPECT_FLOAT_EQ(cut->sigma, c.cut.sigma) << c.name;
@@ -302,7 +301,7 @@ TEST(GlassPanel, QuarterReductionAveragesFourByFourBlocksAndShorterEdgeBlocks) {
   for (uint32_t y = 0; y < 6; ++y) {
     for (uint32_t x = 0; x < 5; ++x) frame.set_pixel(x, y, pack_argb(255, 10 * y, 10 * x, 1));
   }
-  const Pixmap small = reduce_quarter(frame, 0, 0, 5, 6);
+  const Pixmap small = reduce_quarter(frame, IntRect{0, 0, 5, 6});
   ASSERT_EQ(small.width(), 2u);
   ASSERT_EQ(small.height(), 2u);
   EXPECT_EQ(small.pixel(0, 0), pack_argb(255, 15, 15, 1));
@@ -314,8 +313,8 @@ TEST(GlassPanel, QuarterReductionAveragesFourByFourBlocksAndShorterEdgeBlocks) {
   bits.set_pixel(1, 0, pack_argb(1, 1, 1, 1));
   bits.set_pixel(2, 0, pack_argb(1, 1, 1, 1));
   bits.set_pixel(3, 0, pack_argb(1, 1, 1, 1));
-  EXPECT_EQ(reduce_quarter(bits, 0, 0, 4, 1).pixel(0, 0), pack_argb(1, 1, 1, 1));
-  EXPECT_EQ(reduce_quarter(bits, 0, 0, 2, 1).pixel(0, 0), pack_argb(1, 1, 1, 1));  // 0.5 rounds up
+  EXPECT_EQ(reduce_quarter(bits, IntRect{0, 0, 4, 1}).pixel(0, 0), pack_argb(1, 1, 1, 1));
+  EXPECT_EQ(reduce_quarter(bits, IntRect{0, 0, 2, 1}).pixel(0, 0), pack_argb(1, 1, 1, 1));  // 0.5 rounds up
 }
 
 TEST(GlassPanel, GlassOfAPlainFrameIsThatColourInsideAndClearOutsideTheCorners) {
@@ -413,8 +412,8 @@ TEST(GlassPanel, KeptPanelsCompositeWhatTheWholeImagesComposite) {
         ASSERT_TRUE(same_pixels(got, expected));
       }
       for (size_t i = 0; i < kept.size(); ++i) {
-        EXPECT_EQ(kept[i].x, images[i].x);
-        EXPECT_EQ(kept[i].y, images[i].y);
+        EXPECT_EQ(kept[i].cut, IntRect::at(images[i].x, images[i].y, images[i].image.width(),
+                                           images[i].image.height()));
         if (alphas.back() == 255) {
           EXPECT_TRUE(kept[i].opaque_enough) << i;
         }
@@ -429,7 +428,7 @@ TEST(GlassPanel, KeptPanelsCompositeWhatTheWholeImagesComposite) {
   const auto footer = keep_panel(frame, 2.0f, FOOTER);
   ASSERT_TRUE(footer.has_value());
   const size_t kept_words = footer->small.pixel_count() + footer->edge_pixels.size();
-  EXPECT_LT(kept_words * 10, size_t{footer->width} * footer->height);
+  EXPECT_LT(kept_words * 10, static_cast<size_t>(footer->cut.area()));
 }
 
 TEST(GlassPanel, MainPanelsFollowTheLayout) {

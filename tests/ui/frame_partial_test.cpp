@@ -2,17 +2,17 @@
 // sparks, the countdown ticking, status and progress changes, late frames, the dialog opening, settling and
 // closing); after each frame, a full frame is painted at the same instant (the clock unchanged, so nothing moves)
 // with every layer repainted, and the two canvases must agree pixel for pixel; then the window goes on from the
-// frame it painted. The backdrop worker is played by the test with the real renderer, answering after the frames
-// the script says, so the same frames are partial on every run. A few frames are also checked against the
-// timeline itself: the fade a region must show at that instant, the window as it was when the dialog opens, and
-// the dialog part-way through its opening.
+// frame it painted. Every frame also passes through a screen that takes only the rectangles the frame presents: a
+// pixel changed outside them would stay stale on screen however right the canvas is. The backdrop worker is
+// played by the test with the real renderer, answering after the frames the script says, so the same frames are
+// partial on every run. A few frames are also checked against the timeline itself: the fade a region must show at
+// that instant, the window as it was when the dialog opens, and the dialog part-way through its opening.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
@@ -24,10 +24,13 @@
 #include "gfx/image_blit.h"
 #include "gfx/rasterizer.h"
 #include "ui/backdrop.h"
+#include "ui/backdrop_worker.h"
 #include "ui/dialog_input.h"
 #include "ui/easing.h"
 #include "ui/frame.h"
+#include "ui/glass_panels.h"
 #include "ui/layout.h"
+#include "ui/presented_screen.h"
 #include "ui/settings_dialog.h"
 #include "ui/status.h"
 #include "ui/test_ui.h"
@@ -73,32 +76,6 @@ void set_ui_clock(UiState& ui, double t) {
   ui.clock.advance(target - ui.clock.monotonic_ns());
 }
 
-::testing::AssertionResult same_pixels(const Pixmap& shown, const Pixmap& expected) {
-  if (shown.width() != expected.width() || shown.height() != expected.height())
-    return ::testing::AssertionFailure() << "sizes differ";
-  if (std::memcmp(shown.pixels().data(), expected.pixels().data(), shown.pixels().size_bytes()) == 0)
-    return ::testing::AssertionSuccess();
-  uint32_t count = 0;
-  uint32_t left = UINT32_MAX, top = UINT32_MAX, right = 0, bottom = 0;
-  uint32_t first_shown = 0, first_expected = 0;
-  for (uint32_t y = 0; y < shown.height(); ++y) {
-    for (uint32_t x = 0; x < shown.width(); ++x) {
-      if (shown.pixel(x, y) == expected.pixel(x, y)) continue;
-      if (count++ == 0) {
-        first_shown = shown.pixel(x, y);
-        first_expected = expected.pixel(x, y);
-      }
-      left = std::min(left, x);
-      top = std::min(top, y);
-      right = std::max(right, x);
-      bottom = std::max(bottom, y);
-    }
-  }
-  return ::testing::AssertionFailure() << count << " pixels differ within x " << left << ".." << right << ", y "
-                                       << top << ".." << bottom << "; the first is " << std::hex << first_shown
-                                       << " instead of " << first_expected;
-}
-
 // A window driven through a script of frames, each frame checked against a full one painted at its instant.
 class CheckedWindow {
  public:
@@ -123,7 +100,7 @@ class CheckedWindow {
   void expect_full_frame_agrees(const std::function<void(UiState&)>& adjust = {}) {
     ++checks_;
     paint_full_frame_now(adjust);
-    const ::testing::AssertionResult same = same_pixels(ui_.canvas.pixmap, full_);
+    const ::testing::AssertionResult same = test::same_pixels(ui_.canvas.pixmap, full_);
     if (!same && ++mismatches_ <= 3) ADD_FAILURE() << same.message();
   }
 
@@ -134,7 +111,7 @@ class CheckedWindow {
     open_settings_dialog(ui_, capture_settings_model());
     frame_at(ui_.ui_clock);
     next_frame_ = ui_.ui_clock + FRAME_SECS;
-    EXPECT_TRUE(same_pixels(ui_.canvas.pixmap, before)) << "the dialog's first frame, at its opening instant";
+    EXPECT_TRUE(test::same_pixels(ui_.canvas.pixmap, before)) << "the dialog's first frame, at its opening instant";
   }
 
   // The worker's reply to the request it was last offered, drawn by the real renderer, is ready before the next
@@ -143,10 +120,13 @@ class CheckedWindow {
     std::optional<BackdropRequest> request = worker_.requests.try_receive();
     ASSERT_TRUE(request.has_value()) << "no request waits";
     ASSERT_EQ(worker_.replies.try_send(renderer_.answer(std::move(*request))), TrySendOutcome::sent);
+    reply_waits_ = true;
   }
 
   int mismatches() const { return mismatches_; }
+  int stale_frames() const { return stale_frames_; }
   int partial_frames() const { return partial_frames_; }
+  int partial_reply_frames() const { return partial_reply_frames_; }
   int checks() const { return checks_; }
 
  private:
@@ -160,6 +140,9 @@ class CheckedWindow {
     const std::vector<DirtyRect> rects = render_frame(ui_);
     const bool whole = rects.size() == 1 && rects[0] == whole_canvas_rect();
     if (!rects.empty() && !whole) ++partial_frames_;
+    if (std::exchange(reply_waits_, false) && !whole) ++partial_reply_frames_;
+    const ::testing::AssertionResult presented = screen_.present(ui_.canvas.pixmap, rects);
+    if (!presented && ++stale_frames_ <= 3) ADD_FAILURE() << presented.message();
     const bool dialog_painted = !rects.empty() && ui_.dialog.has_value();
     if (!dialog_painted) expect_full_frame_agrees();  // a painted dialog frame is a full one already
   }
@@ -201,10 +184,14 @@ class CheckedWindow {
   WorkerEnds worker_;
   BackdropRenderer renderer_;
   Pixmap full_;  // the last full frame
+  test::PresentedScreen screen_;
   double next_frame_ = 0.0;
+  bool reply_waits_ = false;  // the next frame takes a worker reply
   int partial_frames_ = 0;
+  int partial_reply_frames_ = 0;  // frames that took a reply and presented part of the canvas
   int checks_ = 0;
   int mismatches_ = 0;
+  int stale_frames_ = 0;
 };
 
 uint32_t first_clickable_link(const UiState& ui) {
@@ -280,7 +267,7 @@ void steady_script(CheckedWindow& window) {
                              .pre_translate(-550.0f * s, -330.0f * s);
   draw_pixmap(expected, 0, 0, *dialog.cached_layer, PixmapPaint{e, BlendMode::SourceOver, FilterQuality::Bilinear},
               grow);
-  return same_pixels(ui.canvas.pixmap, expected);
+  return test::same_pixels(ui.canvas.pixmap, expected);
 }
 
 // The dialog opened, frames that come after its opening or a knob's travel have ended, a settled frame, the
@@ -306,35 +293,34 @@ void dialog_script(CheckedWindow& window) {
 struct Scenario {
   const char* name;
   void (*script)(CheckedWindow&);
-  bool every_scale;  // else at scales 1 and 1.25 alone: the dialog paints whole frames at every scale
 };
 
 // Played one after the other on the same window.
 constexpr Scenario SCENARIOS[] = {
-    {"the opening", opening_script, true},
-    {"long after it", steady_script, true},
-    {"the dialog", dialog_script, false},
+    {"the opening", opening_script},
+    {"long after it", steady_script},
+    {"the dialog", dialog_script},
 };
 
 class PartialFrames : public ::testing::TestWithParam<float> {};
 
-TEST_P(PartialFrames, ShowWhatAFullFrameAtTheSameInstantShows) {
+TEST_P(PartialFrames, ShowWhatAFullFrameShowsAndPresentEveryChange) {
   CheckedWindow window(GetParam());
-  const bool dialog_scale = GetParam() == 1.0f || GetParam() == 1.25f;
   for (const Scenario& scenario : SCENARIOS) {
-    if (!scenario.every_scale && !dialog_scale) continue;
     SCOPED_TRACE(scenario.name);
     scenario.script(window);
   }
   EXPECT_EQ(window.mismatches(), 0) << "of " << window.checks() << " frames";
+  EXPECT_EQ(window.stale_frames(), 0);
   EXPECT_GE(window.partial_frames(), 10);  // the frames the check is for
+  EXPECT_GE(window.partial_reply_frames(), 1);  // a new background around the glass the canvas already shows
 }
 
 std::string scale_name(const ::testing::TestParamInfo<float>& info) {
   return "AtScale" + std::to_string(static_cast<int>(std::lround(info.param * 100.0f)));
 }
 
-INSTANTIATE_TEST_SUITE_P(FourScales, PartialFrames, ::testing::Values(1.0f, 1.25f, 1.5f, 1.75f), scale_name);
+INSTANTIATE_TEST_SUITE_P(FiveScales, PartialFrames, ::testing::Values(1.0f, 1.25f, 1.5f, 1.75f, 2.0f), scale_name);
 
 }  // namespace
 }  // namespace qo

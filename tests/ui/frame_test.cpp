@@ -12,6 +12,7 @@
 #include <set>
 #include <utility>
 #include <vector>
+#include <utility>
 
 #include "config/default_launcher_config.h"
 #include "gfx/image_codec.h"
@@ -19,7 +20,9 @@
 #include "support/hang_guard.h"
 #include "support/temp_dir.h"
 #include "ui/backdrop.h"
+#include "ui/backdrop_worker.h"
 #include "ui/frame.h"
+#include "ui/glass_panels.h"
 #include "ui/layers.h"
 #include "ui/layout.h"
 #include "ui/stage_timers.h"
@@ -162,7 +165,7 @@ TEST(FrameRectangles, PictureAreaAtScaleOneAndAHalf) {
   frame_at(ui, 10.0);
   const Rects rects = frame_at(ui, 10.05);
   ASSERT_EQ(rects.size(), 2u);
-  EXPECT_EQ(rects[0], (DirtyRect{0, 87, 990, 717}));  // x 0..990, y 87..804
+  EXPECT_EQ(rects[0], (DirtyRect{0, 87, 990, 804}));  // x 0..990, y 87..804
   EXPECT_EQ(rects[1], device_rect(ui, header_strip(ui)));
 }
 
@@ -173,8 +176,8 @@ TEST(FrameRectangles, DeviceRectanglesAreFlooredCeiledAndClamped) {
     DirtyRect device;
   };
   const Case cases[] = {
-      {{0.0f, 58.0f, 660.0f, 478.0f}, {0, 72, 825, 598}},       // 72.5 floored, 670 ceiled
-      {{1090.0f, 650.0f, 40.0f, 40.0f}, {1362, 812, 13, 13}},  // cut at the canvas
+      {{0.0f, 58.0f, 660.0f, 478.0f}, {0, 72, 825, 670}},         // 72.5 floored, 670 ceiled
+      {{1090.0f, 650.0f, 40.0f, 40.0f}, {1362, 812, 1375, 825}},  // cut at the canvas
       {{-10.0f, -10.0f, 5.0f, 5.0f}, {0, 0, 0, 0}},            // wholly outside
   };
   for (const Case& c : cases) EXPECT_EQ(device_rect(ui, c.logical), c.device);
@@ -189,9 +192,7 @@ size_t differing_pixels(const Pixmap& a, const Pixmap& b) {
   return count;
 }
 
-bool inside(const DirtyRect& r, uint32_t x, uint32_t y) {
-  return int64_t{x} >= r.x && int64_t{x} < int64_t{r.x} + r.w && int64_t{y} >= r.y && int64_t{y} < int64_t{r.y} + r.h;
-}
+bool inside(const DirtyRect& r, uint32_t x, uint32_t y) { return r.contains(x, y); }
 
 // What a full frame paints before the picture stage: the background with the three element layers on it.
 Pixmap background_and_elements(const UiState& ui) {
@@ -336,7 +337,7 @@ TEST(HoverFades, MoveToTheirTargetSetTheirBandOnceAndStayThere) {
       {{HIT_HEADER_LINK, 9}, false, 0.0f, nullptr},     // no such item
   };
   for (const FadeCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << "kind " << c.hovered.kind << " index " << c.hovered.index);
+    SCOPED_TRACE(testing::Message() << "kind " << std::to_underlying(c.hovered.kind) << " index " << c.hovered.index);
     UiState ui = content_ui();
     ui.play_armed = c.armed;
     ui.hover = c.hovered;
@@ -483,7 +484,7 @@ TEST(FrameHostileTexts, MegabyteTextsDrawWithinTheSpriteBoundThroughHoverFades) 
       {1.0f, {{"Site", "https://a.example"}}, {}, {{label_3m, value_3m}}, {HIT_HEADER_LINK, 0}},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(testing::Message() << "scale " << row.scale << " hovering kind " << row.hovered.kind);
+    SCOPED_TRACE(testing::Message() << "scale " << row.scale << " hovering kind " << std::to_underlying(row.hovered.kind));
     UiState ui = content_ui(row.scale);
     const LauncherConfig config = default_launcher_config(Endpoints{"https://site.example", "https://update.example"});
     set_launcher_content(ui, row.links.empty() ? *config.links : row.links, row.news.empty() ? *config.news : row.news,

@@ -60,7 +60,7 @@ TEST(HeroCover, FitsTheWindowWithTheZoomReserve) {
 
 TEST(HeroCover, LayerIsResampledToTheDeviceSize) {
   auto ui = test::make_test_ui(1.5f);
-  const Pixmap hero = decode_hero_picture(ui.images.hero_file);
+  const Pixmap hero = decode_hero_picture(ui.images.hero);
   const RectF r = hero_cover_rect(hero.width(), hero.height());
   EXPECT_EQ(ui.layers.hero->width(), static_cast<uint32_t>(std::ceil(r.w * 1.5f)));
   EXPECT_EQ(ui.layers.hero->height(), static_cast<uint32_t>(std::ceil(r.h * 1.5f)));
@@ -83,8 +83,8 @@ TEST(ScaledLayers, TwoRebuildsAtOneScaleAreIdentical) {
   }
 }
 
-// The pictures are decoded again from their kept files: a round trip through another scale gives the layers a
-// fresh state at the first scale has.
+// The pictures are read and decoded again from their files: a round trip through another scale gives the layers
+// a fresh state at the first scale has.
 TEST(ScaledLayers, ARescaleAndBackRebuildsThePicturesLayersAsTheyWere) {
   const auto fresh = test::make_test_ui(1.0f);
   auto ui = test::make_test_ui(1.0f);
@@ -107,7 +107,7 @@ TEST(ScaledLayersConcurrent, StateBuiltOnAWorkerWhileVideoStartsHasTheHeroMadeIn
   UiState ui = building.get();
   for (const float scale : {1.0f, 1.5f}) {
     if (scale != ui.scale) rebuild_scaled_layers(ui, scale);
-    const HeroLayer in_line = build_hero_layer(ui.images.hero_file, scale);
+    const HeroLayer in_line = build_hero_layer(ui.images.hero, scale);
     EXPECT_TRUE(same_pixels(*ui.layers.hero, *in_line.pixels)) << scale;
     EXPECT_EQ(ui.layers.hero_x, in_line.rect.x);
     EXPECT_EQ(ui.layers.hero_y, in_line.rect.y);

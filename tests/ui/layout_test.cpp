@@ -313,7 +313,6 @@ TEST(LayoutLayers, SizedAndAlignedToDevicePixelsAndMarkedStale) {
               static_cast<uint32_t>(std::ceil((70.0f + ui.layout.right_column_height) * row.scale) -
                                     std::floor(70.0f * row.scale)));
     EXPECT_EQ(layers.header.scale, row.scale);
-    EXPECT_DOUBLE_EQ(layers.stamp, -100.0);
     EXPECT_TRUE(layers.header_stale && layers.right_column_stale && ui.redraw_needed && ui.force_full_redraw);
   }
 }

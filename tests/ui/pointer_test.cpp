@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <vector>
+#include <utility>
 
 #include "test_ui.h"
 
@@ -120,7 +121,7 @@ TEST(HoverIdentity, IndexCountsOnlyForListedKinds) {
   EXPECT_TRUE(same_hover({HIT_VOLUME_SLIDER, 1}, {HIT_VOLUME_SLIDER, 2}));
   for (HitKind kind : {HIT_HEADER_LINK, HIT_NEWS_ROW, HIT_DIALOG_ROW, HIT_DIALOG_OPTION}) {
     EXPECT_TRUE(same_hover({kind, 1}, {kind, 1}));
-    EXPECT_FALSE(same_hover({kind, 1}, {kind, 2})) << kind;
+    EXPECT_FALSE(same_hover({kind, 1}, {kind, 2})) << std::to_underlying(kind);
   }
   EXPECT_FALSE(same_hover({HIT_MINIMIZE, 0}, {HIT_CLOSE, 0}));
 }

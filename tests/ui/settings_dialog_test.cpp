@@ -4,6 +4,7 @@
 
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "gfx/image_blit.h"
 #include "text/shaping.h"
@@ -207,7 +208,7 @@ TEST(SettingsDialogGeometry, HitRegionsInOrder) {
     const HitRegion& e = expected[i];
     EXPECT_TRUE(r.x0 == e.x0 && r.y0 == e.y0 && r.x1 == e.x1 && r.y1 == e.y1 && r.kind == e.kind &&
                 r.index == e.index)
-        << "region " << i << ": kind " << r.kind << " (" << r.x0 << ", " << r.y0 << ")-(" << r.x1 << ", " << r.y1
+        << "region " << i << ": kind " << std::to_underlying(r.kind) << " (" << r.x0 << ", " << r.y0 << ")-(" << r.x1 << ", " << r.y1
         << ")";
   }
 }

@@ -32,6 +32,18 @@ std::filesystem::path media_file(const test::TempDir& folder, std::string_view n
   return media_override_dir(folder.path()) / name;
 }
 
+// Whether two states show the same picture `name`: the layers made from it hold the same pixels.
+bool same_picture_layers(const UiState& a, const UiState& b, std::string_view name) {
+  const ScaledLayers& x = a.layers;
+  const ScaledLayers& y = b.layers;
+  if (name == HERO_IMAGE_NAME) return same_pixels(*x.hero, *y.hero);
+  if (name == CREST_IMAGE_NAME) return same_pixels(x.crest_glow, y.crest_glow);
+  for (size_t k = 0; k < x.logo_glow_copies.size(); ++k) {
+    if (!same_pixels(x.logo_glow_copies[k].pixels.to_pixmap(), y.logo_glow_copies[k].pixels.to_pixmap())) return false;
+  }
+  return x.logo_glow_width == y.logo_glow_width && x.logo_glow_height == y.logo_glow_height;
+}
+
 TEST(ClockSeam, FixedClocksMoveOnlyWhenTold) {
   UiClockSource clock = UiClockSource::fixed(1'000, -1'500'000);
   EXPECT_TRUE(clock.is_fixed());
@@ -56,7 +68,7 @@ TEST(UiStateConstruction, StartsClosedIdleAndAtTheBuiltInOpeningTime) {
   const auto ui = test::make_test_ui();
   EXPECT_EQ(ui.start_instant_ns, test::FIXED_MONOTONIC_NS);
   EXPECT_EQ(ui.ui_clock, 0.0);
-  EXPECT_GT(ui.intro_start, 1e8);
+  EXPECT_TRUE(intro_not_started(ui));
   EXPECT_LT(ui.last_background_time, 0.0);
   EXPECT_FALSE(ui.dialog.has_value());
   EXPECT_FALSE(ui.backdrop.has_value());
@@ -130,18 +142,19 @@ TEST(MediaOverrides, EmptyMissingAndCorruptFilesFallBackToTheBuiltInPictures) {
   test::write_file(media_file(folder, LOGO_IMAGE_NAME), "\x89PNG\r\n\x1a\n not really a picture");
   // No crest file at all.
   const auto ui = ui_with_overrides(folder);
-  EXPECT_EQ(ui.images.hero_file, built_in.images.hero_file);
-  // A hero file whose header reads but whose picture is cut short is not kept either.
+  EXPECT_TRUE(same_picture_layers(ui, built_in, HERO_IMAGE_NAME));
+  // A hero file whose header reads but whose picture is cut short is not taken either.
   const auto hero = embedded_asset(std::string("images/") + std::string(HERO_IMAGE_NAME));
   test::write_file(media_file(folder, HERO_IMAGE_NAME), std::string(hero.begin(), hero.begin() + 400));
-  EXPECT_EQ(ui_with_overrides(folder).images.hero_file, built_in.images.hero_file);
-  EXPECT_EQ(ui.images.logo_file, built_in.images.logo_file);
-  EXPECT_EQ(ui.images.crest_file, built_in.images.crest_file);
+  EXPECT_TRUE(same_picture_layers(ui_with_overrides(folder), built_in, HERO_IMAGE_NAME));
+  EXPECT_TRUE(same_picture_layers(ui, built_in, LOGO_IMAGE_NAME));
+  EXPECT_TRUE(same_picture_layers(ui, built_in, CREST_IMAGE_NAME));
+  EXPECT_TRUE(same_pixels(ui.images.window_icon, decode_png_picture(embedded_asset("images/crest-fenro.png"))));
   // The built-in pictures are read where the program holds them, not copied.
-  for (const auto& [file, name] : {std::pair{&ui.images.hero_file, HERO_IMAGE_NAME},
-                                   std::pair{&ui.images.logo_file, LOGO_IMAGE_NAME},
-                                   std::pair{&ui.images.crest_file, CREST_IMAGE_NAME}}) {
-    EXPECT_EQ(file->bytes().data(), embedded_asset(std::string("images/") + std::string(name)).data()) << name;
+  for (const auto& [source, name] : {std::pair{&ui.images.hero, HERO_IMAGE_NAME},
+                                     std::pair{&ui.images.logo, LOGO_IMAGE_NAME},
+                                     std::pair{&ui.images.crest, CREST_IMAGE_NAME}}) {
+    EXPECT_EQ(source->built_in.data(), embedded_asset(std::string("images/") + std::string(name)).data()) << name;
   }
 }
 
@@ -153,19 +166,20 @@ TEST(MediaOverrides, AReadablePictureReplacesTheBuiltInOne) {
   ASSERT_TRUE(png.has_value());
   test::write_file(media_file(folder, CREST_IMAGE_NAME), as_text(*png));
   const auto ui = ui_with_overrides(folder);
-  EXPECT_TRUE(same_pixels(decode_png_picture(ui.images.crest_file), crest));
+  EXPECT_TRUE(same_pixels(ui.images.window_icon, crest));
   // A picture in the wrong format is undecodable for its slot: the logo expects PNG.
   EXPECT_EQ(read_media_file(folder.path(), CREST_IMAGE_NAME, {}), std::vector<uint8_t>(png->begin(), png->end()));
 }
 
-std::string png_picture(uint32_t width, uint32_t height) {
+std::string png_picture(uint32_t width, uint32_t height, uint32_t word = 0xFF305070u) {
   Pixmap picture = Pixmap::make(width, height);
-  picture.fill_word(0xFF305070u);
+  picture.fill_word(word);
   return std::string(as_text(*encode_png(picture)));
 }
 
-std::string webp_picture(uint32_t width, uint32_t height) {
-  const std::vector<uint8_t> rgba(size_t{width} * height * 4, 255);
+std::string webp_picture(uint32_t width, uint32_t height, uint8_t grey = 255) {
+  std::vector<uint8_t> rgba(size_t{width} * height * 4, grey);
+  for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
   uint8_t* out = nullptr;
   const size_t size = WebPEncodeLosslessRGBA(rgba.data(), static_cast<int>(width), static_cast<int>(height),
                                              static_cast<int>(width * 4), &out);
@@ -203,14 +217,11 @@ TEST(MediaOverrides, PicturesOfAnyShapeKeepToTheBuiltInBoxes) {
     test::write_file(media_file(folder, c.name), c.file);
     const UiState ui = load_assets_and_init_ui(scale, test::test_ui_environment(folder.path()));
     const ScaledLayers& layers = ui.layers;
-    const PictureFile& taken = c.name == LOGO_IMAGE_NAME    ? ui.images.logo_file
-                               : c.name == CREST_IMAGE_NAME ? ui.images.crest_file
-                                                            : ui.images.hero_file;
-    EXPECT_EQ(as_text(taken), c.file);
+    EXPECT_FALSE(same_picture_layers(ui, built_in, c.name));  // the override is shown
     EXPECT_EQ(logo_size(layers), c.logo);
     EXPECT_EQ(layers.crest_glow.width(), usual.crest_glow.width());
     EXPECT_EQ(layers.crest_glow.height(), usual.crest_glow.height());
-    const Pixmap icon = decode_window_icon_picture(ui.images.crest_file);
+    const Pixmap& icon = ui.images.window_icon;
     EXPECT_LE(std::max(icon.width(), icon.height()), 256u);
     if (c.name == CREST_IMAGE_NAME) {  // a thin crest stays thin in the middle of its square: no opaque left edge
       const uint32_t pad = layers.crest_glow_pad;
@@ -228,7 +239,32 @@ TEST(MediaOverrides, PicturesOfAnyShapeKeepToTheBuiltInBoxes) {
   // A picture of more pixels than a picture may have is not decoded at all: the built-in one shows.
   test::TempDir folder;
   test::write_file(media_file(folder, LOGO_IMAGE_NAME), png_picture(4097, 4096));
-  EXPECT_EQ(ui_with_overrides(folder).images.logo_file, built_in.images.logo_file);
+  EXPECT_TRUE(same_picture_layers(load_assets_and_init_ui(scale, test::test_ui_environment(folder.path())), built_in,
+                                  LOGO_IMAGE_NAME));
+}
+
+// The state keeps no picture file: the layers are made again from the files as they are then. A picture changed
+// after the start shows anew at the next rebuild, one removed gives way to the built-in picture, and the result
+// is what a state built afresh from the changed files holds.
+TEST(MediaOverrides, ARebuildReadsEachOverrideAgain) {
+  test::TempDir folder;
+  test::write_file(media_file(folder, HERO_IMAGE_NAME), webp_picture(1100, 660, 40));
+  test::write_file(media_file(folder, LOGO_IMAGE_NAME), png_picture(300, 100, 0xFF702010u));
+  test::write_file(media_file(folder, CREST_IMAGE_NAME), png_picture(20, 20, 0xFF204060u));
+  UiState ui = ui_with_overrides(folder);
+  test::write_file(media_file(folder, HERO_IMAGE_NAME), webp_picture(1100, 660, 200));
+  std::filesystem::remove(media_file(folder, LOGO_IMAGE_NAME));
+  test::write_file(media_file(folder, CREST_IMAGE_NAME), png_picture(20, 20, 0xFF60A020u));
+  const UiState afresh = ui_with_overrides(folder);
+  for (const std::string_view name : {HERO_IMAGE_NAME, LOGO_IMAGE_NAME, CREST_IMAGE_NAME}) {
+    EXPECT_FALSE(same_picture_layers(ui, afresh, name)) << name;
+  }
+  rebuild_scaled_layers(ui, 2.0f);
+  rebuild_scaled_layers(ui, 1.0f);
+  for (const std::string_view name : {HERO_IMAGE_NAME, LOGO_IMAGE_NAME, CREST_IMAGE_NAME}) {
+    EXPECT_TRUE(same_picture_layers(ui, afresh, name)) << name;
+  }
+  EXPECT_TRUE(same_picture_layers(ui, test::make_test_ui(), LOGO_IMAGE_NAME));
 }
 
 TEST(MediaOverrides, ReadMediaFileTakesTheOverrideOnlyWhenItHasBytes) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "test_ui.h"
 #include "ui/layout.h"
@@ -63,7 +64,7 @@ Point inside(const UiState& ui, Hover target) {
       }
     }
   }
-  ADD_FAILURE() << "no uncovered point of kind " << target.kind << " index " << target.index;
+  ADD_FAILURE() << "no uncovered point of kind " << std::to_underlying(target.kind) << " index " << target.index;
   return {};
 }
 
@@ -260,7 +261,7 @@ TEST(WindowProcCursor, HandOverWhatReactsToAClick) {
     ui.hover = c.hover;
     ui.play_armed = c.play_armed;
     ui.dialog->saving = c.saving;
-    EXPECT_EQ(cursor_for_hover(ui), c.shape) << c.hover.kind << "/" << c.hover.index;
+    EXPECT_EQ(cursor_for_hover(ui), c.shape) << std::to_underlying(c.hover.kind) << "/" << c.hover.index;
   }
 }
 

@@ -81,8 +81,8 @@ protected:
                          .extra_ca_file = HttpsServer::ca_file().string(),
                          .launcher_exe = game / "QoTarmish"};
     }
-    std::expected<void, std::string> run(UpdateJob& j) { return run_update(j, reports.sink(), cancel); }
-    std::expected<void, std::string> run() {
+    std::expected<void, JobError> run(UpdateJob& j) { return run_update(j, reports.sink(), cancel); }
+    std::expected<void, JobError> run() {
         auto j = job();
         return run(j);
     }
@@ -278,7 +278,7 @@ TEST_F(ManifestUpdate, ServerAndManifestErrorsComeBackAsTexts) {
     server.set_body("/manifest.json", "{\"Files\": [{\"Size\": null}]}");
     const auto invalid = run();
     ASSERT_FALSE(invalid);
-    EXPECT_TRUE(invalid.error().starts_with("manifesto inválido: ")) << invalid.error();
+    EXPECT_TRUE(invalid.error().text().starts_with("manifesto inválido: ")) << invalid.error();
 
     server.set_body("/manifest.json", R"({"Files": [{"Size": 1e999}]})");
     EXPECT_EQ(run().error(), "manifesto inválido: number out of range at line 1 column 25");
@@ -300,7 +300,7 @@ TEST_F(ManifestUpdate, ManifestOver64MiBIsRefusedBeforeItIsParsed) {
     server.set_body("/manifest.json", manifest + std::string(cap + 1 - manifest.size(), ' '));
     const auto long_body = run();
     ASSERT_FALSE(long_body);
-    EXPECT_TRUE(long_body.error().starts_with("manifesto inválido: ")) << long_body.error();
+    EXPECT_TRUE(long_body.error().text().starts_with("manifesto inválido: ")) << long_body.error();
 
     server.set_body("/manifest.json", manifest);
     server.set_fault("/manifest.json", {.content_length = std::to_string(cap + 1)});
@@ -410,12 +410,12 @@ TEST_F(ManifestUpdate, CancelStopsDownloadsAndRemovesThePart) {
     reports.on_report = [this](const JobProgress& p) {
         if (p.text == "Baixando atualização...") cancel = true;
     };
-    EXPECT_EQ(run().error(), "cancelado");
+    EXPECT_EQ(run().error(), JobError::cancelled());
     EXPECT_FALSE(std::filesystem::exists(game / "big.bin.part"));
     EXPECT_FALSE(std::filesystem::exists(game / "big.bin"));
 
     reports.on_report = nullptr;
-    EXPECT_EQ(run().error(), "cancelado");  // already set: ends after the verify phase
+    EXPECT_EQ(run().error(), JobError::cancelled());  // already set: ends after the verify phase
     EXPECT_EQ(reports.texts().back(), "Verificando arquivos...");
 }
 

@@ -107,12 +107,7 @@ TEST_F(Dispatcher, UpdateJobRunsOnItsOwnThreadAndItsEndArmsPlay) {
     test::TempDir server_folder;
     test::HttpsServer server;
     const test::PublishedRelease release = test::build_test_release(test::sample_client("b"));
-    test::publish_test_release(release, server_folder.path());
-    server.serve_folder("/client", server_folder / "client");
-    app.environment.update_base_url = server.base_url();
-    app.environment.extra_ca_file = test::HttpsServer::ca_file().string();
-    app.skip_self_update = true;
-    app.start_job = {};  // the launcher's own: a detached thread
+    test::serve_release_to(app, server, release, server_folder.path());
 
     start_update_job(app);
     const auto deadline = std::chrono::steady_clock::now() + test::HANG_GUARD;

@@ -54,8 +54,10 @@ TEST_F(EventDrain, JobEndShowsItsOutcomeAndStartsTheGameWhenPlayAskedForIt) {
          "tentar de novo", true, {}},
         {"error, Play waiting: the client there starts", {std::unexpected(error)}, true, true,
          "Não foi possível atualizar: " + error, "abrindo o jogo...", false, started},
-        {"cancelled, Play waiting: nothing shown, nothing started", {std::unexpected("cancelado")}, true, true,
-         "Baixando arquivos...", "verificando...", false, {}},
+        {"cancelled, Play waiting: nothing shown, nothing started", {std::unexpected(JobError::cancelled())}, true,
+         true, "Baixando arquivos...", "verificando...", false, {}},
+        {"a failure whose text reads like a cancel is still a failure", {std::unexpected("cancelado")}, true, false,
+         "Não foi possível atualizar: cancelado", "sem atualizar", true, {}},
     };
     for (const Case& c : cases) {
         Launcher launcher;

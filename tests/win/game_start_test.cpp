@@ -188,6 +188,33 @@ struct LauncherOverGame {
     LauncherApp& app = *test_app.app;
 };
 
+// A Windows game runs through wine, in its release folder, by its path and with "-launcher"; without wine the
+// player learns why nothing started.
+TEST(GameStart, WindowsGameRunsThroughWineOrSaysWineIsMissing) {
+    test::TempDir scratch;
+    const fs::path bin = scratch / "bin";
+    test::write_file(bin / "wine", std::string(test::RECORDING_GAME));  // a stand-in that records how it was called
+    fs::permissions(bin / "wine", fs::perms::owner_all);
+    const std::string windows_game = "MZ\x90 a Windows program";
+    {
+        LauncherOverGame launcher(windows_game);
+        const test::ScopedEnv path("PATH", (scratch / "empty-bin").string());
+        launch_game(launcher.app);
+        EXPECT_EQ(launcher.app.commands,
+                  (Commands{MessageBoxCommand{
+                      "Não foi possível abrir o jogo:\no jogo é um programa do Windows e o wine não está instalado",
+                      MessageBoxKind::Error}}));
+        EXPECT_EQ(launcher.app.ui.play_caption, "cliente pronto");
+    }
+    LauncherOverGame launcher(windows_game);
+    const test::ScopedEnv path("PATH", bin.string() + ":/usr/bin:/bin");
+    launch_game(launcher.app);
+    EXPECT_EQ(launcher.app.commands, (Commands{MinimizeCommand{}, ArmAfterLaunchTimerCommand{}}));
+    EXPECT_EQ(test::wait_for_game_record(launcher.release_folder),
+              fs::canonical(launcher.release_folder).string() + "\n" + (launcher.release_folder / "Main.exe").string() +
+                  "\n-launcher\n");
+}
+
 // Whatever this process holds, a program it starts gets standard input, output and error and its own file only:
 // here it holds a file and a pipe opened inheritable (as a library may), and libcurl's descriptors after a
 // transfer whose connection stays open.

@@ -189,15 +189,15 @@ TEST_F(MessageRouting, WhileABoxIsUpInputIsDroppedAndNothingIsKeptForLater) {
 TEST(LauncherWindowPlacement, SizeRoundsUpAndASmallDisplayGetsTheTopLeftCorner) {
     struct Case {
         float scale;
-        PixelRect usable;
-        PixelRect place;
+        IntRect usable;
+        IntRect place;
     };
     const std::vector<Case> cases = {
-        {1.0f, {0, 0, 1920, 1080}, {410, 210, 1100, 660}},
-        {1.25f, {0, 0, 1920, 1080}, {272, 127, 1375, 825}},
-        {1.1f, {0, 0, 1920, 1080}, {355, 177, 1210, 726}},  // 1100 x 1.1 rounded up
-        {1.5f, {0, 24, 1366, 744}, {0, 24, 1650, 990}},    // larger than the work area: its corner
-        {1.0f, {100, 30, 1024, 600}, {100, 30, 1100, 660}},
+        {1.0f, IntRect::at(0, 0, 1920, 1080), IntRect::at(410, 210, 1100, 660)},
+        {1.25f, IntRect::at(0, 0, 1920, 1080), IntRect::at(272, 127, 1375, 825)},
+        {1.1f, IntRect::at(0, 0, 1920, 1080), IntRect::at(355, 177, 1210, 726)},  // 1100 x 1.1 rounded up
+        {1.5f, IntRect::at(0, 24, 1366, 744), IntRect::at(0, 24, 1650, 990)},  // larger than the work area: its corner
+        {1.0f, IntRect::at(100, 30, 1024, 600), IntRect::at(100, 30, 1100, 660)},
     };
     for (const Case& c : cases) {
         const WindowSize size = launcher_window_size(c.scale);

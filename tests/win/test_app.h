@@ -21,10 +21,12 @@ class RecordingWindow final : public WindowEffects {
 public:
     std::vector<std::string> calls;
 
-    void draw_to_back_buffer(PixelSource, std::span<const PixelRect> rects) override {
+    void draw_to_back_buffer(PixelSource, std::span<const IntRect> rects) override {
         calls.push_back("draw " + std::to_string(rects.size()));
     }
-    void present(std::span<const PixelRect> rects) override { calls.push_back("present " + std::to_string(rects.size())); }
+    void present(std::span<const IntRect> rects) override {
+        calls.push_back("present " + std::to_string(rects.size()));
+    }
     void repaint() override { calls.push_back("repaint"); }
     void set_title(std::string_view title) override { calls.push_back("title " + std::string(title)); }
     void set_size(int width, int height) override {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "support/hang_guard.h"
+#include "support/https_server.h"
 #include "support/release_builder.h"
 #include "support/temp_dir.h"
 #include "win/test_app.h"
@@ -37,6 +38,18 @@ inline std::string wait_for_game_record(const std::filesystem::path& folder,
 // The record of a game started with "-launcher" in `folder`.
 inline std::string expected_game_record(const std::filesystem::path& folder) {
     return std::filesystem::canonical(folder).string() + "\n-launcher\n";
+}
+
+// `server` publishes `release` from `server_folder` and the launcher's jobs run for real against it, on the
+// launcher's own detached thread, without a self-update.
+inline void serve_release_to(LauncherApp& app, HttpsServer& server, const PublishedRelease& release,
+                             const std::filesystem::path& server_folder) {
+    publish_test_release(release, server_folder);
+    server.serve_folder("/client", server_folder / "client");
+    app.environment.update_base_url = server.base_url();
+    app.environment.extra_ca_file = HttpsServer::ca_file().string();
+    app.skip_self_update = true;
+    app.start_job = {};
 }
 
 // A launcher over a game folder of its own whose active release holds the recording game.

@@ -10,8 +10,16 @@
 //       Writes the detached signature <file>.sig.
 //   qo-release serve --cert <cert.pem> --key <cert-key.pem> [--port <port>] <folder>
 //       Serves a folder over HTTPS on 127.0.0.1 (port 0: any free port) until interrupted.
+//   qo-release listen [--port <port>]
+//       Stands in for the game server whose state the launcher shows: accepts TCP connections on 127.0.0.1 and
+//       closes each at once (port 0 or none: any free port), until interrupted.
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -36,7 +44,8 @@ int usage() {
         "  qo-release keygen <private.pem> <public.blob>\n"
         "  qo-release build --key <private.pem> [--id <release id>] <client folder> <server folder>\n"
         "  qo-release sign --key <private.pem> <file>\n"
-        "  qo-release serve --cert <cert.pem> --key <cert-key.pem> [--port <port>] <folder>\n",
+        "  qo-release serve --cert <cert.pem> --key <cert-key.pem> [--port <port>] <folder>\n"
+        "  qo-release listen [--port <port>]\n",
         stderr);
     return 2;
 }
@@ -147,6 +156,45 @@ int serve(const Arguments& args) {
     return server.listen_after_bind() ? 0 : 1;
 }
 
+// A listening socket on 127.0.0.1 at the port (0: any free one); -1 when it cannot be had.
+int listen_on_loopback(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    const int reuse = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int listen_tcp(const Arguments& args) {
+    const int port = args.options.contains("port") ? std::atoi(args.options.at("port").c_str()) : 0;
+    if (!args.positional.empty() || port < 0 || port > 65535) return usage();
+    const int fd = listen_on_loopback(port);
+    if (fd < 0) return fail("cannot listen on 127.0.0.1");
+    sockaddr_in bound{};
+    socklen_t size = sizeof bound;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &size);
+    std::printf("listening at 127.0.0.1:%d\n", ntohs(bound.sin_port));
+    std::fflush(stdout);
+    // Each connection is closed as soon as it is taken: a queue of unanswered ones would fill up and make the
+    // launcher's later probes wait out their time-out.
+    for (;;) {
+        const int connection = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection >= 0) {
+            ::close(connection);
+        } else if (errno != EINTR && errno != ECONNABORTED) {
+            return fail("cannot accept a connection");
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -158,5 +206,6 @@ int main(int argc, char** argv) {
     if (command == "build") return build(args);
     if (command == "sign") return sign(args);
     if (command == "serve") return serve(args);
+    if (command == "listen") return listen_tcp(args);
     return usage();
 }

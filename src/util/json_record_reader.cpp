@@ -1,14 +1,15 @@
+// Reading a document as a record: the JSON library's SAX parser drives a handler that fills the record's fields
+// as their values arrive, skips unknown keys, and turns every failure into one message with its position.
 #include "util/json_record.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <charconv>
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "util/json_number_scan.h"
 #include "util/text.h"
-#include "util/utf16.h"
 
 namespace qo::json {
 namespace {
@@ -71,91 +72,10 @@ std::string quoted_for_message(std::string_view s) {
 // Such numbers are blanked before parsing (spaces ending in "0", the same length, so every position stays) and
 // the reader, which knows where each one ended, skips it or reports it with its own text.
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-std::size_t skip_digits(std::string_view text, std::size_t at) {
-    while (at < text.size() && is_digit(text[at])) ++at;
-    return at;
-}
-
-// The end of the JSON number token that starts at `at` (the lexer's grammar), or npos when none does.
-std::size_t number_token_end(std::string_view text, std::size_t at) {
-    if (at < text.size() && text[at] == '-') ++at;
-    if (at >= text.size() || !is_digit(text[at])) return std::string_view::npos;
-    at = text[at] == '0' ? at + 1 : skip_digits(text, at);
-    if (at < text.size() && text[at] == '.') {
-        if (at + 1 >= text.size() || !is_digit(text[at + 1])) return std::string_view::npos;
-        at = skip_digits(text, at + 1);
-    }
-    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-        ++at;
-        if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
-        if (at >= text.size() || !is_digit(text[at])) return std::string_view::npos;
-        at = skip_digits(text, at);
-    }
-    return at;
-}
-
-// The power of ten of a number's first significant digit, its exponent saturated far beyond any double's.
-long long decimal_magnitude(std::string_view token) {
-    const std::size_t e = token.find_first_of("eE");
-    long long exponent = 0;
-    if (e != std::string_view::npos) {
-        std::string_view digits = token.substr(e + 1);
-        const bool negative = digits.starts_with('-');
-        if (digits.starts_with('-') || digits.starts_with('+')) digits.remove_prefix(1);
-        for (char c : digits) exponent = std::min(exponent * 10 + (c - '0'), 1'000'000'000LL);
-        if (negative) exponent = -exponent;
-    }
-    const std::string_view mantissa = token.substr(0, e);
-    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
-    const std::size_t first = mantissa.find_first_of("123456789");
-    if (first == std::string_view::npos) return 0;  // zero
-    const auto first_at = static_cast<long long>(first);
-    const auto point_at = static_cast<long long>(point);
-    return exponent + (first < point ? point_at - first_at - 1 : point_at - first_at);
-}
-
-// True for a number whose magnitude exceeds the largest double (one too small for a double reads as 0).
-bool overflows_double(std::string_view token) {
-    double value = 0;
-    const auto result = std::from_chars(token.data(), token.data() + token.size(), value);
-    return result.ec == std::errc::result_out_of_range && decimal_magnitude(token) > 0;
-}
-
-struct TokenSpan {
-    std::size_t begin = 0;
-    std::size_t end = 0;
-};
-
-// The number tokens outside strings that exceed a double, in text order.
-std::vector<TokenSpan> overflowing_numbers(std::string_view text) {
-    std::vector<TokenSpan> spans;
-    bool in_string = false;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const char c = text[at];
-        if (in_string) {
-            if (c == '\\') {
-                ++at;
-            } else if (c == '"') {
-                in_string = false;
-            }
-        } else if (c == '"') {
-            in_string = true;
-        } else if (c == '-' || is_digit(c)) {
-            const std::size_t end = number_token_end(text, at);
-            if (end == std::string_view::npos) continue;
-            if (overflows_double(text.substr(at, end - at))) spans.push_back({at, end});
-            at = end - 1;
-        }
-    }
-    return spans;
-}
-
 // The text with each of the spans blanked to spaces and a final "0".
-std::string blank_numbers(std::string_view text, const std::vector<TokenSpan>& spans) {
+std::string blank_numbers(std::string_view text, const std::vector<NumberSpan>& spans) {
     std::string out(text);
-    for (const TokenSpan& span : spans) {
+    for (const NumberSpan& span : spans) {
         std::fill(out.begin() + static_cast<std::ptrdiff_t>(span.begin),
                   out.begin() + static_cast<std::ptrdiff_t>(span.end) - 1, ' ');
         out[span.end - 1] = '0';
@@ -492,106 +412,6 @@ private:
     std::string error_;
 };
 
-// ---- writing ----
-
-void append_json_string(std::string& out, std::string_view raw) {
-    // The document must stay valid UTF-8 even when a text was built from arbitrary bytes.
-    const std::string repaired = is_valid_utf8(raw) ? std::string() : utf8_lossy(raw);
-    const std::string_view s = repaired.empty() ? raw : std::string_view(repaired);
-    out.push_back('"');
-    std::size_t run = 0;  // start of the bytes not yet copied
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') continue;
-        out.append(s.substr(run, i - run));
-        run = i + 1;
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default: out += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
-        }
-    }
-    out.append(s.substr(run));
-    out.push_back('"');
-}
-
-void append_indent(std::string& out, int level) { out.append(static_cast<std::size_t>(level) * 2, ' '); }
-
-void append_record(std::string& out, const RecordType& type, const void* record, int level);
-
-void append_field_value(std::string& out, const Field& field, const void* member, int level) {
-    switch (field.kind) {
-        case FieldKind::text: {
-            const auto& text = *static_cast<const std::optional<std::string>*>(member);
-            if (text) {
-                append_json_string(out, *text);
-            } else {
-                out += "null";
-            }
-            return;
-        }
-        case FieldKind::flag: out += *static_cast<const bool*>(member) ? "true" : "false"; return;
-        case FieldKind::size: out += fmt::format("{}", *static_cast<const std::uint64_t*>(member)); return;
-        case FieldKind::record:
-            if (field.present(member)) {
-                append_record(out, field.nested(), field.element(member, 0), level);
-            } else {
-                out += "null";
-            }
-            return;
-        case FieldKind::record_list: {
-            if (!field.present(member)) {
-                out += "null";
-                return;
-            }
-            const std::size_t count = field.element_count(member);
-            if (count == 0) {
-                out += "[]";
-                return;
-            }
-            out += "[\n";
-            for (std::size_t i = 0; i < count; ++i) {
-                append_indent(out, level + 1);
-                append_record(out, field.nested(), field.element(member, i), level + 1);
-                out += i + 1 < count ? ",\n" : "\n";
-            }
-            append_indent(out, level);
-            out += "]";
-            return;
-        }
-    }
-}
-
-bool is_written(const Field& field, const void* record) {
-    return field.kind != FieldKind::flag || field.flag_write != FlagWrite::omit_when_false ||
-           *static_cast<const bool*>(field.member_const(record));
-}
-
-void append_record(std::string& out, const RecordType& type, const void* record, int level) {
-    std::size_t remaining = 0;
-    for (const Field& field : type.fields) remaining += is_written(field, record) ? 1 : 0;
-    if (remaining == 0) {
-        out += "{}";
-        return;
-    }
-    out += "{\n";
-    for (const Field& field : type.fields) {
-        if (!is_written(field, record)) continue;
-        append_indent(out, level + 1);
-        append_json_string(out, field.key);
-        out += ": ";
-        append_field_value(out, field, field.member_const(record), level + 1);
-        out += --remaining > 0 ? ",\n" : "\n";
-    }
-    append_indent(out, level);
-    out += "}";
-}
-
 }  // namespace
 
 std::expected<void, std::string> read_record_into(std::string_view text, const RecordType& type, void* out,
@@ -600,11 +420,11 @@ std::expected<void, std::string> read_record_into(std::string_view text, const R
     // The JSON lexer would skip a byte-order mark on its own; here one is only welcome when asked for.
     if (text.starts_with("\xEF\xBB\xBF")) return std::unexpected("expected value" + position_suffix(text, 1));
 
-    const std::vector<TokenSpan> out_of_range = overflowing_numbers(text);
+    const std::vector<NumberSpan> out_of_range = find_overflowing_numbers(text).overflowing;
     std::vector<std::size_t> out_of_range_ends;
     std::string blanked;
     if (!out_of_range.empty()) {
-        for (const TokenSpan& span : out_of_range) out_of_range_ends.push_back(span.end);
+        for (const NumberSpan& span : out_of_range) out_of_range_ends.push_back(span.end);
         blanked = blank_numbers(text, out_of_range);
         text = blanked;
     }
@@ -624,12 +444,6 @@ std::expected<void, std::string> read_record_into(std::string_view text, const R
         return std::unexpected(reader.error());
     }
     return {};
-}
-
-std::string write_record_pretty(const RecordType& type, const void* record) {
-    std::string out;
-    append_record(out, type, record, 0);
-    return out;
 }
 
 }  // namespace qo::json
