@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -17,8 +18,8 @@ std::uint32_t ui_wake_event_type() {
 namespace {
 
 // Posts hold the gate while SDL takes them (SDL's queue takes them one at a time anyway), and so does closing a
-// window. The ids of windows gone stay in the list (one per window the process made). Never destroyed: threads
-// may still post while the process ends.
+// window. The numbers of windows gone stay in the list (one per window the process made); no number is handed out
+// twice, so none is ever opened again. Never destroyed: threads may still post while the process ends.
 struct PostGate {
     std::mutex mutex;
     std::vector<std::uint32_t> closed;
@@ -31,27 +32,34 @@ PostGate& post_gate() {
 
 }  // namespace
 
-bool post_window_event(std::uint32_t type, std::uint32_t window_id, std::int32_t code) {
+UiWakeTarget new_ui_wake_target() {
+    static std::atomic<std::uint32_t> last{0};
+    std::uint32_t number = last.fetch_add(1) + 1;
+    while (number == 0) number = last.fetch_add(1) + 1;  // 0 is the null target
+    return UiWakeTarget(number);
+}
+
+bool post_window_event(std::uint32_t type, UiWakeTarget target, std::int32_t code) {
     if (type == static_cast<std::uint32_t>(-1)) return false;
     PostGate& gate = post_gate();
     const std::lock_guard lock(gate.mutex);
-    if (std::ranges::find(gate.closed, window_id) != gate.closed.end()) return false;
+    if (std::ranges::find(gate.closed, target.number()) != gate.closed.end()) return false;
     SDL_Event event{};
     event.user.type = type;
-    event.user.windowID = window_id;
+    event.user.windowID = target.number();
     event.user.code = code;
     return SDL_PushEvent(&event) == 1;
 }
 
-void close_window_for_posts(std::uint32_t window_id) {
+void close_window_for_posts(UiWakeTarget target) {
     PostGate& gate = post_gate();
     const std::lock_guard lock(gate.mutex);
-    if (std::ranges::find(gate.closed, window_id) == gate.closed.end()) gate.closed.push_back(window_id);
+    if (std::ranges::find(gate.closed, target.number()) == gate.closed.end()) gate.closed.push_back(target.number());
 }
 
 bool post_ui_wake(UiWakeTarget target) {
     if (target.is_null()) return false;
-    return post_window_event(ui_wake_event_type(), target.window_id(), static_cast<std::int32_t>(WM_UI_EVENT));
+    return post_window_event(ui_wake_event_type(), target, static_cast<std::int32_t>(WM_UI_EVENT));
 }
 
 bool start_ui_wake_queue() { return SDL_InitSubSystem(SDL_INIT_EVENTS) == 0; }
@@ -64,7 +72,7 @@ std::size_t take_pending_ui_wakes(UiWakeTarget target) {
         const int got = SDL_PeepEvents(batch, 64, SDL_GETEVENT, type, type);
         if (got <= 0) break;
         for (int i = 0; i < got; ++i) {
-            if (batch[i].user.windowID == target.window_id() &&
+            if (batch[i].user.windowID == target.number() &&
                 batch[i].user.code == static_cast<Sint32>(WM_UI_EVENT)) {
                 ++count;
             }

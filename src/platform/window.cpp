@@ -23,17 +23,19 @@ std::uint32_t timer_event_type() {
     return type;
 }
 
-// Runs on SDL's timer thread: it only posts. The parameter packs the window id (high half) and the timer's
-// token (low half); a token that no longer names a live timer is dropped on the window thread.
+// Runs on SDL's timer thread: it only posts. The parameter packs the window's wake-up number (high half) and the
+// timer's token (low half); a token that no longer names a live timer is dropped on the window thread.
 Uint32 post_timer_message(Uint32 interval, void* param) {
     const auto packed = reinterpret_cast<std::uintptr_t>(param);
-    post_window_event(timer_event_type(), static_cast<std::uint32_t>(static_cast<std::uint64_t>(packed) >> 32),
+    post_window_event(timer_event_type(),
+                      UiWakeTarget(static_cast<std::uint32_t>(static_cast<std::uint64_t>(packed) >> 32)),
                       static_cast<std::int32_t>(packed & 0xFFFFFFFFu));
     return interval;
 }
 
-void* pack_timer(std::uint32_t window_id, std::uint32_t token) {
-    return reinterpret_cast<void*>(static_cast<std::uintptr_t>((static_cast<std::uint64_t>(window_id) << 32) | token));
+void* pack_timer(UiWakeTarget target, std::uint32_t token) {
+    return reinterpret_cast<void*>(
+        static_cast<std::uintptr_t>((static_cast<std::uint64_t>(target.number()) << 32) | token));
 }
 
 bool surface_has_frame_layout(const SDL_Surface* surface) {
@@ -115,6 +117,7 @@ std::expected<std::unique_ptr<SdlWindow>, std::string> SdlWindow::create(const W
                                      SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
     if (!self->window_) return std::unexpected(std::string("não foi possível criar a janela: ") + SDL_GetError());
     self->id_ = SDL_GetWindowID(self->window_);
+    self->wake_target_ = new_ui_wake_target();
     set_x11_class(self->window_, spec.class_name, self->native_handle_);
     if (spec.icon) self->set_icon(*spec.icon);
     self->set_draggable_test(spec.draggable);
@@ -128,7 +131,7 @@ std::expected<std::unique_ptr<SdlWindow>, std::string> SdlWindow::create(const W
 SdlWindow::~SdlWindow() {
     end_message_boxes();
     if (window_) {
-        close_window_for_posts(id_);
+        close_window_for_posts(wake_target_);
         remove_timers();
         if (captured_) SDL_CaptureMouse(SDL_FALSE);
         SDL_DestroyWindow(window_);
@@ -246,11 +249,13 @@ std::optional<WindowMessage> SdlWindow::translate(const SDL_Event& event) {
     if (!window_) return std::nullopt;
     const Uint32 type = event.type;
     if (type == ui_wake_event_type()) {
-        if (event.user.windowID == id_ && event.user.code == static_cast<Sint32>(WM_UI_EVENT)) return UiWakeMessage{};
+        if (event.user.windowID == wake_target_.number() && event.user.code == static_cast<Sint32>(WM_UI_EVENT)) {
+            return UiWakeMessage{};
+        }
         return std::nullopt;
     }
     if (type == timer_event_type()) {
-        if (event.user.windowID != id_) return std::nullopt;
+        if (event.user.windowID != wake_target_.number()) return std::nullopt;
         return translate_timer(static_cast<std::uint32_t>(event.user.code));
     }
     switch (type) {
@@ -410,7 +415,7 @@ void SdlWindow::minimize() {
 void SdlWindow::destroy() {
     if (!window_) return;
     end_message_boxes();
-    close_window_for_posts(id_);
+    close_window_for_posts(wake_target_);
     remove_timers();
     release_mouse();
     SDL_DestroyWindow(window_);
@@ -450,7 +455,7 @@ void SdlWindow::set_timer(std::uint32_t id, std::uint32_t interval_ms) {
     const std::uint32_t token = next_timer_token_++;
     if (next_timer_token_ == 0) next_timer_token_ = 1;
     const SDL_TimerID sdl_id = SDL_AddTimer(std::max<std::uint32_t>(interval_ms, 1), post_timer_message,
-                                            pack_timer(id_, token));
+                                            pack_timer(wake_target_, token));
     if (sdl_id != 0) timers_[id] = Timer{sdl_id, token};
 }
 

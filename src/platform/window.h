@@ -63,7 +63,7 @@ public:
     SdlWindow& operator=(const SdlWindow&) = delete;
 
     std::uint32_t id() const { return id_; }
-    UiWakeTarget wake_target() const { return UiWakeTarget(id_); }
+    UiWakeTarget wake_target() const { return wake_target_; }
     // The X window id on X11, else 0.
     std::uint64_t native_handle() const { return native_handle_; }
     bool destroyed() const { return window_ == nullptr; }
@@ -122,7 +122,8 @@ private:
     void end_message_boxes();
 
     SDL_Window* window_ = nullptr;
-    std::uint32_t id_ = 0;
+    std::uint32_t id_ = 0;  // SDL's, for the events SDL makes
+    UiWakeTarget wake_target_;  // for the events this process posts: wake-ups and timer ticks
     std::uint64_t native_handle_ = 0;
     bool video_started_ = false;
     bool minimized_ = false;

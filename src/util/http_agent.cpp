@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <deque>
 #include <limits>
 #include <mutex>
 
@@ -49,42 +48,6 @@ int status_from_line(std::string_view line) {
     }
     return digits == 3 ? status : 0;
 }
-
-// Watches the speed floor of one request: bytes received (head and body) sampled over time, compared with the
-// floor over the last window.
-class SpeedWatch {
-public:
-    using Clock = std::chrono::steady_clock;
-
-    SpeedWatch(const SpeedFloor& floor, Clock::time_point start)
-        : window_(floor.window),
-          min_bytes_(floor.bytes_per_second * static_cast<std::uint64_t>(floor.window.count()) / 1000),
-          enabled_(floor.bytes_per_second > 0 && floor.window.count() > 0) {
-        samples_.push_back({start, 0});
-    }
-
-    // True when fewer than the floor's bytes arrived in the window that ends now. The window is measured from
-    // the newest sample at least a window old, so it is never shorter than the floor's: a transfer that fails
-    // here averaged below the floor over a whole window.
-    bool too_slow(Clock::time_point now, std::uint64_t received) {
-        if (!enabled_) return false;
-        if (now - samples_.back().time >= window_ / SAMPLES_PER_WINDOW) samples_.push_back({now, received});
-        while (samples_.size() > 1 && samples_[1].time <= now - window_) samples_.pop_front();
-        const Sample& oldest = samples_.front();
-        return oldest.time <= now - window_ && received - oldest.received < min_bytes_;
-    }
-
-private:
-    static constexpr int SAMPLES_PER_WINDOW = 16;
-    struct Sample {
-        Clock::time_point time;
-        std::uint64_t received;
-    };
-    std::chrono::milliseconds window_;
-    std::uint64_t min_bytes_;
-    bool enabled_;
-    std::deque<Sample> samples_;
-};
 
 // State of one request, shared with the transport's callbacks.
 struct Transfer {

@@ -14,15 +14,9 @@
 #include <string>
 #include <string_view>
 
-namespace qo {
+#include "util/speed_floor.h"
 
-// The slowest transfer an agent puts up with: one that receives fewer than `bytes_per_second` on average over
-// any `window` (counted from the start of the request) ends like a time-out. A trickling server must not hold a
-// request open for days. Zero in either field turns the floor off.
-struct SpeedFloor {
-    std::uint64_t bytes_per_second = 1024;
-    std::chrono::milliseconds window{120'000};
-};
+namespace qo {
 
 struct HttpAgentOptions {
     std::chrono::seconds connect_timeout{30};

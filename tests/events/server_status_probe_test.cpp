@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+
+#include "support/hang_guard.h"
 
 namespace qo {
 namespace {
@@ -34,6 +37,16 @@ public:
     }
     ~LoopbackPort() { ::close(fd_); }
     void open() { ::listen(fd_, 8); }
+    // Takes the next connection made to the open port; false when none came before the hang guard.
+    bool accept_one() {
+        pollfd waiting{fd_, POLLIN, 0};
+        const auto limit = static_cast<int>(test::HANG_GUARD.count());
+        if (::poll(&waiting, 1, limit) != 1) return false;
+        const int connection = ::accept(fd_, nullptr, nullptr);
+        if (connection < 0) return false;
+        ::close(connection);
+        return true;
+    }
     std::string endpoint() const { return "127.0.0.1:" + std::to_string(port_); }
 
 private:
@@ -51,9 +64,9 @@ TEST(ServerStatusProbe, ReportsWhetherTheServerAcceptsConnections) {
     LoopbackPort closed;
     LoopbackPort listening;
     listening.open();
-    EXPECT_FALSE(probe_game_server(closed.endpoint(), 500ms));
-    EXPECT_TRUE(probe_game_server(listening.endpoint(), 500ms));
-    EXPECT_FALSE(probe_game_server("not an address", 500ms));
+    EXPECT_FALSE(probe_game_server(closed.endpoint(), test::HANG_GUARD));
+    EXPECT_TRUE(probe_game_server(listening.endpoint(), test::HANG_GUARD));
+    EXPECT_FALSE(probe_game_server("not an address", test::HANG_GUARD));
 }
 
 TEST(ServerStatusProbeConcurrent, ClosedPortReportsOfflineAtOnce) {
@@ -62,7 +75,7 @@ TEST(ServerStatusProbeConcurrent, ClosedPortReportsOfflineAtOnce) {
     auto stop = std::make_shared<std::atomic<bool>>(false);
     std::jthread probe(server_status_probe, ServerStatusProbe{channel.sender, closed.endpoint(), stop});
     channel.sender.channel.reset();
-    EXPECT_EQ(next_status(channel.receiver, 5s), false);
+    EXPECT_EQ(next_status(channel.receiver, test::HANG_GUARD), false);
     stop->store(true);
 }
 
@@ -76,11 +89,10 @@ TEST(ServerStatusProbeConcurrent, StateChangeShowsAtTheNextProbe) {
     std::jthread thread(server_status_probe, std::move(probe));
     channel.sender.channel.reset();
 
-    EXPECT_EQ(next_status(channel.receiver, 5s), false);
+    EXPECT_EQ(next_status(channel.receiver, test::HANG_GUARD), false);
     port.open();
-    bool seen_online = false;
-    for (int i = 0; i < 50 && !seen_online; ++i) seen_online = next_status(channel.receiver, 5s) == true;
-    EXPECT_TRUE(seen_online);
+    // Probes made before the port opened may still be queued.
+    EXPECT_TRUE(test::eventually([&] { return next_status(channel.receiver, test::HANG_GUARD) == true; }));
     stop->store(true);
 }
 
@@ -88,26 +100,29 @@ TEST(ServerStatusProbeConcurrent, StopFlagEndsThePause) {
     LoopbackPort closed;
     auto channel = make_ui_event_channel();
     auto stop = std::make_shared<std::atomic<bool>>(false);
-    auto finished = std::async(std::launch::async, server_status_probe,
-                               ServerStatusProbe{channel.sender, closed.endpoint(), stop});
-    ASSERT_EQ(next_status(channel.receiver, 5s), false);  // now in its 15 s pause
+    ServerStatusProbe probe{channel.sender, closed.endpoint(), stop};
+    probe.pause_steps = 10 * static_cast<int>(test::HANG_GUARD / probe.pause_step);  // nothing else ends it in time
+    auto finished = std::async(std::launch::async, server_status_probe, std::move(probe));
+    ASSERT_EQ(next_status(channel.receiver, test::HANG_GUARD), false);  // now in its pause
     stop->store(true);
-    // Far below the pause; the flag is looked at every 100 ms.
-    EXPECT_EQ(finished.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(finished.wait_for(test::HANG_GUARD), std::future_status::ready);
 }
 
 TEST(ServerStatusProbeConcurrent, KeepsProbingAfterTheWindowIsGone) {
-    LoopbackPort closed;
+    LoopbackPort port;
+    port.open();
     auto channel = make_ui_event_channel();
     auto stop = std::make_shared<std::atomic<bool>>(false);
-    ServerStatusProbe probe{channel.sender, closed.endpoint(), stop};
+    ServerStatusProbe probe{channel.sender, port.endpoint(), stop};
     probe.pause_steps = 1;
     probe.pause_step = 5ms;
     { auto gone = std::move(channel.receiver); }
     auto finished = std::async(std::launch::async, server_status_probe, std::move(probe));
-    EXPECT_EQ(finished.wait_for(100ms), std::future_status::timeout);
+    bool kept_probing = true;
+    for (int probes = 0; probes < 3 && kept_probing; ++probes) kept_probing = port.accept_one();
     stop->store(true);
-    EXPECT_EQ(finished.wait_for(5s), std::future_status::ready);
+    EXPECT_TRUE(kept_probing) << "the probes stopped once the window was gone";
+    EXPECT_EQ(finished.wait_for(test::HANG_GUARD), std::future_status::ready);
 }
 
 }  // namespace

@@ -2,15 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <fstream>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "main/single_instance.h"
 #include "platform/instance_window.h"
 #include "platform/named_mutex.h"
 #include "support/child_process.h"
+#include "support/hang_guard.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/test_keys.h"
@@ -23,6 +25,15 @@ namespace qo {
 namespace {
 
 using namespace std::chrono_literals;
+
+// Whether a process has a handler of its own for SIGTERM (the SigCgt mask of its status).
+bool catches_sigterm(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("SigCgt:")) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
+    }
+    return false;
+}
 
 // What a launcher without a release key says instead of opening its window.
 constexpr const char* kNoReleaseKey = "A chave de verificação das versões não está configurada.";
@@ -86,20 +97,23 @@ protected:
 // The window runs (on SDL's offscreen driver here) until a termination signal closes it like the desktop's close.
 TEST_F(LauncherProcess, LoneLauncherTakesTheMutexAndLetsGoAtExit) {
     auto launcher = start({}, {}, true);
-    // launcher.json is written on a first start just before the window opens; asking for the mutex any earlier
-    // could take it before the launcher does, and a signal before the window exists ends the process outright.
+    // launcher.json is written on a first start after the mutex is taken: asking for the mutex any earlier could
+    // take it before the launcher does. A signal before SDL's video has put its handler in place (which turns it
+    // into the desktop's close) ends the process outright.
     const std::filesystem::path config = game_ / "Data/Launcher/launcher.json";
-    for (int i = 0; i < 3000 && !std::filesystem::exists(config); ++i) std::this_thread::sleep_for(10ms);
-    ASSERT_FALSE(launcher->wait_for_exit(1000ms).has_value()) << output();
+    ASSERT_TRUE(test::eventually([&] {
+        return (std::filesystem::exists(config) && catches_sigterm(launcher->pid())) || launcher->wait_for_exit(0ms);
+    })) << output();
+    ASSERT_FALSE(launcher->wait_for_exit(0ms).has_value()) << output();
     EXPECT_TRUE(create_named_mutex(SINGLE_INSTANCE_MUTEX).already_exists);
     launcher->request_stop();
-    EXPECT_EQ(launcher->wait_for_exit(30s), 0) << output();
+    EXPECT_EQ(launcher->wait_for_exit(test::HANG_GUARD), 0) << output();
     EXPECT_FALSE(create_named_mutex(SINGLE_INSTANCE_MUTEX).already_exists);
 }
 
 TEST_F(LauncherProcess, WithoutAReleaseKeyTheLauncherSaysSoAndEnds) {
     auto launcher = start();
-    EXPECT_EQ(launcher->wait_for_exit(30s), 1);
+    EXPECT_EQ(launcher->wait_for_exit(test::HANG_GUARD), 1);
     EXPECT_NE(output().find(kNoReleaseKey), std::string::npos) << output();
     EXPECT_FALSE(create_named_mutex(SINGLE_INSTANCE_MUTEX).already_exists);
 }
@@ -123,14 +137,14 @@ TEST_F(LauncherProcess, WithoutADisplayTheLauncherSaysSoAndLetsGoOfTheLock) {
 
 TEST_F(LauncherProcess, ModeWordWithoutItsArgumentStartsTheLauncher) {
     auto launcher = start({"--gerar-manifesto"});
-    EXPECT_EQ(launcher->wait_for_exit(30s), 1);
+    EXPECT_EQ(launcher->wait_for_exit(test::HANG_GUARD), 1);
     EXPECT_NE(output().find(kNoReleaseKey), std::string::npos);
 }
 
 TEST_F(LauncherProcess, SecondCopyLeavesQuietlyWithExitCodeZero) {
     auto held = hold_mutex();
     auto second = start({"x", "--TESTE"});
-    EXPECT_EQ(second->wait_for_exit(30s), 0);
+    EXPECT_EQ(second->wait_for_exit(test::HANG_GUARD), 0);
     EXPECT_EQ(output().find(kNoReleaseKey), std::string::npos);
     EXPECT_TRUE(held.mutex->owned());
 }
@@ -142,7 +156,7 @@ TEST_F(LauncherProcess, RestartedLauncherWaitsForTheOldOneThenRemovesTheOldFile)
     // Still waiting while the old process holds the mutex.
     EXPECT_FALSE(restarted->wait_for_exit(300ms).has_value());
     held.mutex->release();
-    EXPECT_EQ(restarted->wait_for_exit(30s), 1);
+    EXPECT_EQ(restarted->wait_for_exit(test::HANG_GUARD), 1);
     EXPECT_NE(output().find(kNoReleaseKey), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(old_exe_));
 }
@@ -150,7 +164,7 @@ TEST_F(LauncherProcess, RestartedLauncherWaitsForTheOldOneThenRemovesTheOldFile)
 TEST_F(LauncherProcess, OldFileAloneIsRemovedByTheNextStart) {
     test::write_file(old_exe_, "executável antigo");
     auto launcher = start();
-    EXPECT_EQ(launcher->wait_for_exit(30s), 1);
+    EXPECT_EQ(launcher->wait_for_exit(test::HANG_GUARD), 1);
     EXPECT_FALSE(std::filesystem::exists(old_exe_));
 }
 
@@ -166,15 +180,12 @@ TEST_F(LauncherProcess, SecondCopyBringsTheRunningWindowForward) {
 
     auto held = hold_mutex();
     auto second = start({}, display.name());
-    EXPECT_EQ(second->wait_for_exit(30s), 0);
-    XWindowAttributes attributes{};
-    bool shown = false;
-    for (int i = 0; i < 200 && !shown; ++i) {
+    EXPECT_EQ(second->wait_for_exit(test::HANG_GUARD), 0);
+    EXPECT_TRUE(test::eventually([&] {
+        XWindowAttributes attributes{};
         XGetWindowAttributes(x, window, &attributes);
-        shown = attributes.map_state != IsUnmapped;
-        if (!shown) std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_TRUE(shown);
+        return attributes.map_state != IsUnmapped;
+    }));
     XCloseDisplay(x);
 }
 

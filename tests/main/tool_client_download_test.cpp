@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <thread>
 
 #include "sealed/release_store.h"
 #include "support/child_process.h"
+#include "support/hang_guard.h"
 #include "support/https_server.h"
 #include "support/release_builder.h"
 #include "support/temp_dir.h"
@@ -47,6 +47,16 @@ TEST(ProgressLogRecord, OneLinePerStatusPrefixOrTenthOfProgress) {
     EXPECT_TRUE(log.lines[4].ends_with("Cliente pronto para jogar.  100%  "));
 }
 
+// Whether a download has begun writing a file somewhere under `folder`.
+bool holds_a_temporary_file(const fs::path& folder) {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (is_tmp_file_name(it->path().filename().string())) return true;
+    }
+    return false;
+}
+
 class ClientDownloadMode : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -69,7 +79,7 @@ protected:
 
     int run(std::vector<std::string> arguments) {
         test::ChildProcess child(exe, options(std::move(arguments)));
-        auto code = child.wait_for_exit(std::chrono::seconds(60));
+        auto code = child.wait_for_exit(test::HANG_GUARD);
         return code.value_or(-1000);
     }
 
@@ -113,16 +123,17 @@ TEST_F(ClientDownloadMode, TesteSkipsTheSelfUpdateAndFailuresExitWithOne) {
 }
 
 TEST_F(ClientDownloadMode, ProcessKilledMidDownloadIsFollowedByACleanRerun) {
-    // Slow every file down so the first run is surely in the middle of its downloads when it is killed.
+    // Every file comes slowly and Main.exe's first answer stops before its body, so the first run cannot end
+    // before it is killed, in the middle of its downloads.
     for (const auto& file : release.files)
         server.set_fault("/client/releases/" + release.release_id + "/" + file.path,
                          {.chunk_size = 2000, .chunk_delay = std::chrono::milliseconds(200), .times = 1});
+    server.set_fault("/client/releases/" + release.release_id + "/Main.exe",
+                     {.stall_after = 0, .stall_time = 2 * test::HANG_GUARD, .times = 1});
     {
         test::ChildProcess child(exe, options({"--baixar-cliente", "--teste"}));
-        for (int i = 0; i < 500 && server.requests_to("/client/releases/" + release.release_id + "/Main.exe").empty();
-             ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(test::eventually([&] { return holds_a_temporary_file(game.path()); }))
+            << "no download began; " << test::read_file(game / "output.txt");
     }  // killed here, mid-download
     EXPECT_FALSE(fs::exists(game / "active-release"));
 

@@ -23,7 +23,9 @@
 #include "platform/instance_window.h"
 #include "sealed/asset_index.h"
 #include "settings/game_options.h"
+#include "settings/resolutions_xml.h"
 #include "support/child_process.h"
+#include "support/hang_guard.h"
 #include "support/https_server.h"
 #include "support/release_builder.h"
 #include "support/scoped_env.h"
@@ -227,7 +229,7 @@ protected:
     }
 
     // The launcher's window once it is on screen (mapped and viewable).
-    std::optional<Window> wait_for_window(std::chrono::milliseconds timeout = 20s) {
+    std::optional<Window> wait_for_window(std::chrono::milliseconds timeout = test::HANG_GUARD) {
         const auto deadline = Clock::now() + timeout;
         while (Clock::now() < deadline) {
             if (const auto found = find_window_by_class("QoTarmishLauncherMain")) {
@@ -261,7 +263,7 @@ protected:
 
     // Polls `condition` every 20 ms until it holds or the time-out passes.
     template <typename Condition>
-    bool eventually(Condition condition, std::chrono::milliseconds timeout) {
+    bool eventually(Condition condition, std::chrono::milliseconds timeout = test::HANG_GUARD) {
         const auto deadline = Clock::now() + timeout;
         while (!condition()) {
             if (Clock::now() >= deadline) return false;
@@ -304,7 +306,7 @@ protected:
         options.set_env = {{"DISPLAY", display_->name()}};
         options.output_file = scratch_ / "xdotool.txt";
         test::ChildProcess child("/usr/bin/xdotool", options);
-        ASSERT_EQ(child.wait_for_exit(20s), 0) << test::read_file(options.output_file);
+        ASSERT_EQ(child.wait_for_exit(test::HANG_GUARD), 0) << test::read_file(options.output_file);
     }
     std::string screen_x(Window window, float x, double scale = 1) const {
         return std::to_string(origin(window).first + static_cast<int>(std::lround(x * scale)));
@@ -325,7 +327,7 @@ protected:
         test::ChildOptions options = launcher_options(std::move(arguments));
         options.output_file = scratch_ / "capture.txt";
         test::ChildProcess child(exe_, options);
-        if (child.wait_for_exit(60s) != 0) return std::nullopt;
+        if (child.wait_for_exit(test::HANG_GUARD) != 0) return std::nullopt;
         const std::string bytes = test::read_file(png);
         return decode_png(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     }
@@ -340,13 +342,29 @@ protected:
         return shot && mean_difference(*shot, a, area, 1) < mean_difference(*shot, b, area, 1);
     }
 
-    // Whether an area has stopped changing: two screenshots a tenth of a second apart agree over it. The
-    // dialog's opening animation moves what a click lands on, so clicks into it wait for this.
-    bool still(Window window, const Area& area) {
-        const auto first = screenshot(window);
-        std::this_thread::sleep_for(100ms);
-        const auto second = screenshot(window);
-        return first && second && mean_difference(*second, screenshot_pixmap(*first), area, 1) < 0.5;
+    // How far the window's picture is from `picture` over an area (mean per channel, 255 without a screenshot).
+    double difference(Window window, const Pixmap& picture, const Area& area) {
+        const auto shot = screenshot(window);
+        return shot ? mean_difference(*shot, picture, area, 1) : 255.0;
+    }
+
+    // The settings dialog as the window draws it once its opening has played, for the options the release has
+    // stored, with the frame-limit list shown when asked.
+    Pixmap dialog_picture(bool with_list) {
+        UiState ui = make_tool_ui(1.0f, game_.path());
+        fast_forward_and_render(ui, 3.0f);
+        std::vector<DialogOption> resolutions;
+        for (GameResolution& r : load_game_resolutions(release_folder()))
+            resolutions.push_back({std::to_string(r.index), std::move(r.label)});
+        open_settings_dialog(ui, settings_dialog_model(load_game_options(release_folder()), std::move(resolutions)));
+        if (with_list) {
+            SettingsDialogState& dialog = *ui.dialog;
+            dialog.list_open = true;
+            dialog.open_row = 2;
+            dialog.scroll = dialog_list_placement(dialog, 2).scroll;
+        }
+        fast_forward_and_render(ui, 1.0f);
+        return ui.canvas.pixmap;
     }
 
     // With QO_TEST_PICTURES naming a folder, the screenshot is kept there as a PNG to look at.
@@ -414,8 +432,7 @@ protected:
                 if ((box = transient_for(window))) return true;
                 click(window, controls.play);
                 return (box = transient_for(window)).has_value();
-            },
-            20s);
+            });
         return box;
     }
 
@@ -426,8 +443,7 @@ protected:
                 if (fs::exists(game_record_)) return true;
                 click(window, controls.play);
                 return fs::exists(game_record_);
-            },
-            30s);
+            });
     }
 
     test::TempDir game_;
@@ -458,19 +474,19 @@ TEST_F(LauncherEndToEndXvfb, UpdatesOnItsOwnPlayStartsTheGameSecondStartRestores
     EXPECT_EQ(size(*window), (std::pair{1100, 660}));
 
     // The update runs without any input: the release is installed and made active.
-    EXPECT_TRUE(eventually([&] { return test::read_file(game_ / "active-release") == release_.release_id; }, 30s))
+    EXPECT_TRUE(eventually([&] { return test::read_file(game_ / "active-release") == release_.release_id; }))
         << launcher_output(0);
     EXPECT_FALSE(server_.requests_to("/client/current.kxm").empty());
 
     // Play starts the game from the release folder with "-launcher", and the window goes to the task bar.
     ASSERT_TRUE(play_until_the_game_starts(*window, controls)) << launcher_output(0);
     EXPECT_EQ(test::read_file(game_record_), fs::canonical(release_folder()).string() + "\n-launcher\n");
-    EXPECT_TRUE(eventually([&] { return wm_state(*window) == kIconicState; }, 5s)) << "state " << wm_state(*window);
+    EXPECT_TRUE(eventually([&] { return wm_state(*window) == kIconicState; })) << "state " << wm_state(*window);
 
     // A second start leaves at once with code 0 and brings the first window back.
     test::ChildProcess& second = start_launcher({});
-    EXPECT_EQ(second.wait_for_exit(20s), 0) << launcher_output(1);
-    EXPECT_TRUE(eventually([&] { return wm_state(*window) == kNormalState; }, 5s)) << "state " << wm_state(*window);
+    EXPECT_EQ(second.wait_for_exit(test::HANG_GUARD), 0) << launcher_output(1);
+    EXPECT_TRUE(eventually([&] { return wm_state(*window) == kNormalState; })) << "state " << wm_state(*window);
     EXPECT_FALSE(launcher.wait_for_exit(0ms).has_value());
     EXPECT_EQ(find_window_by_class("QoTarmishLauncherMain").value_or(InstanceWindow{}).id, *window);
 
@@ -478,9 +494,9 @@ TEST_F(LauncherEndToEndXvfb, UpdatesOnItsOwnPlayStartsTheGameSecondStartRestores
     ASSERT_TRUE(eventually([&] {
         XWindowAttributes attributes{};
         return XGetWindowAttributes(x_, *window, &attributes) && attributes.map_state == IsViewable;
-    }, 5s));
+    }));
     click(*window, controls.close);
-    EXPECT_EQ(launcher.wait_for_exit(10s), 0) << launcher_output(0);
+    EXPECT_EQ(launcher.wait_for_exit(test::HANG_GUARD), 0) << launcher_output(0);
 }
 
 // A close while the update is under way: the window goes at once and the single-instance guard with it, though
@@ -494,19 +510,18 @@ TEST_F(LauncherEndToEndXvfb, StartRightAfterACloseDuringAnUpdateOpensItsOwnWindo
     test::ChildProcess& first = start_launcher();
     const auto window = wait_for_window();
     ASSERT_TRUE(window);
-    ASSERT_TRUE(eventually([&] { return !server_.requests_to("/client/current.kxm").empty(); }, 20s));
+    ASSERT_TRUE(eventually([&] { return !server_.requests_to("/client/current.kxm").empty(); }));
     ASSERT_TRUE(eventually([&] {
         if (!find_window_by_class("QoTarmishLauncherMain")) return true;
         click(*window, controls.close);
         return !find_window_by_class("QoTarmishLauncherMain");
-    }, 10s));
+    }));
 
     test::ChildProcess& second = start_launcher();
-    EXPECT_TRUE(eventually([&] { return find_window_by_class("QoTarmishLauncherMain") || second.wait_for_exit(0ms); },
-                           20s));
+    EXPECT_TRUE(eventually([&] { return find_window_by_class("QoTarmishLauncherMain") || second.wait_for_exit(0ms); }));
     EXPECT_TRUE(find_window_by_class("QoTarmishLauncherMain").has_value()) << launcher_output(1);
     EXPECT_FALSE(second.wait_for_exit(0ms).has_value()) << "the second start left as if another instance ran";
-    EXPECT_EQ(first.wait_for_exit(10s), 0) << launcher_output(0);
+    EXPECT_EQ(first.wait_for_exit(test::HANG_GUARD), 0) << launcher_output(0);
 }
 
 TEST_F(LauncherEndToEndXvfb, DraggingTheHeaderBandMovesTheWindow) {
@@ -517,20 +532,19 @@ TEST_F(LauncherEndToEndXvfb, DraggingTheHeaderBandMovesTheWindow) {
     const auto window = wait_for_window();
     ASSERT_TRUE(window);
     // Once the start's work is done (the update has installed the release), the window answers promptly.
-    ASSERT_TRUE(eventually([&] { return fs::exists(game_ / "active-release"); }, 30s));
+    ASSERT_TRUE(eventually([&] { return fs::exists(game_ / "active-release"); }));
     const auto [left, top] = origin(*window);
     // The press makes the launcher ask the window manager to move the window; from then on the window manager
-    // keeps it where the pointer is relative to the press. The pointer travels in ten steps over a second, so a
-    // move that starts late still ends where the pointer does.
-    std::vector<std::string> drag{"mousemove", screen_x(*window, controls.header_band.x),
-                                  screen_y(*window, controls.header_band.y), "mousedown", "1"};
-    for (int step = 0; step < 10; ++step) {
-        drag.insert(drag.end(), {"sleep", "0.1", "mousemove_relative", "--", "12", "8"});
-    }
-    drag.insert(drag.end(), {"sleep", "0.2", "mouseup", "1"});
-    xdotool(drag);
-    EXPECT_TRUE(eventually([&] { return origin(*window) == std::pair{left + 120, top + 80}; }, 5s))
-        << "from " << left << "," << top << " to " << origin(*window).first << "," << origin(*window).second;
+    // keeps it where the pointer is relative to the press. It follows the pointer's moves once it has taken the
+    // move over, however late that is, so the pointer is nudged back and forth until the window is there.
+    xdotool({"mousemove", screen_x(*window, controls.header_band.x), screen_y(*window, controls.header_band.y),
+             "mousedown", "1", "mousemove_relative", "--", "120", "80"});
+    EXPECT_TRUE(eventually([&] {
+        xdotool({"mousemove_relative", "--", "1", "0", "mousemove_relative", "--", "-1", "0"});
+        return origin(*window) == std::pair{left + 120, top + 80};
+    })) << "from " << left << "," << top << " to " << origin(*window).first << "," << origin(*window).second;
+    xdotool({"mouseup", "1"});
+    EXPECT_EQ(origin(*window), (std::pair{left + 120, top + 80}));
 }
 
 TEST_F(LauncherEndToEndXvfb, SettingsDialogSavesToTheGameStoresAndCloses) {
@@ -547,9 +561,9 @@ TEST_F(LauncherEndToEndXvfb, SettingsDialogSavesToTheGameStoresAndCloses) {
         test::ChildProcess& installer = start_launcher();
         const auto first_window = wait_for_window();
         ASSERT_TRUE(first_window);
-        ASSERT_TRUE(eventually([&] { return fs::exists(game_ / "active-release"); }, 30s));
+        ASSERT_TRUE(eventually([&] { return fs::exists(game_ / "active-release"); }));
         click(*first_window, controls.close);
-        ASSERT_EQ(installer.wait_for_exit(10s), 0) << launcher_output(0);
+        ASSERT_EQ(installer.wait_for_exit(test::HANG_GUARD), 0) << launcher_output(0);
     }
     start_launcher();
     const auto window = wait_for_window();
@@ -558,27 +572,27 @@ TEST_F(LauncherEndToEndXvfb, SettingsDialogSavesToTheGameStoresAndCloses) {
     const GameOptions before = load_game_options(release_folder());
     ASSERT_NE(before.fps_index, 3u);
 
+    // The dialog's panel and its list are checked against the pictures the same drawing code makes once the
+    // opening has played (equal to the pixel; the tolerance leaves room for a highlight under the pointer, far
+    // below the difference the list makes). Frame limit 144 from the row's list, sound switched, then "Salvar".
+    constexpr double kTolerance = 0.5;
+    const Pixmap dialog_open = dialog_picture(false);
+    const Pixmap list_open = dialog_picture(true);
     click(*window, controls.settings);
-    ASSERT_TRUE(eventually([&] { return nearer(*window, *dialog_screen, *main_screen, kDialogPanel); }, 5s))
-        << "the dialog did not open";
-    ASSERT_TRUE(eventually([&] { return still(*window, kDialogPanel); }, 5s)) << "the dialog kept moving";
-    // Frame limit 144 from the row's list, sound switched, then "Salvar". The procedure hit-tests the list's
-    // items against the regions of the last painted frame, so the item is clicked once the list is on screen.
-    const auto with_list_closed = screenshot(*window);
-    ASSERT_TRUE(with_list_closed);
+    ASSERT_TRUE(eventually([&] { return difference(*window, dialog_open, kDialogPanel) <= kTolerance; }))
+        << "the dialog did not open: " << difference(*window, dialog_open, kDialogPanel);
     click(*window, controls.fps_row);
-    const Area list{"frame-limit list", 475, static_cast<int>(controls.fps_144.y) - 10, 290, 20};
-    ASSERT_TRUE(eventually([&] {
-        const auto shot = screenshot(*window);
-        return shot && mean_difference(*shot, screenshot_pixmap(*with_list_closed), list, 1) > 10;
-    }, 5s)) << "the list did not open";
-    ASSERT_TRUE(eventually([&] { return still(*window, kDialogPanel); }, 5s)) << "the list kept moving";
+    ASSERT_TRUE(eventually([&] { return difference(*window, list_open, kDialogPanel) <= kTolerance; }))
+        << "the list did not open: " << difference(*window, list_open, kDialogPanel);
     for (Point at : {controls.fps_144, controls.sound_switch, controls.save}) click(*window, at);
-    EXPECT_TRUE(eventually([&] { return load_game_options(release_folder()).fps_index == 3; }, 10s));
-    const GameOptions after = load_game_options(release_folder());
-    EXPECT_EQ(after.sound, !before.sound);
+    // The save writes config.ini and the registry's values one after another: wait for both.
+    EXPECT_TRUE(eventually([&] {
+        const GameOptions after = load_game_options(release_folder());
+        return after.fps_index == 3 && after.sound == !before.sound;
+    })) << "saved: frame limit " << load_game_options(release_folder()).fps_index << ", sound "
+        << load_game_options(release_folder()).sound;
     EXPECT_NE(test::read_file(config_ini_path(release_folder())).find("Limit=144"), std::string::npos);
-    EXPECT_TRUE(eventually([&] { return nearer(*window, *main_screen, *dialog_screen, kDialogPanel); }, 5s))
+    EXPECT_TRUE(eventually([&] { return nearer(*window, *main_screen, *dialog_screen, kDialogPanel); }))
         << "the dialog did not close";
 }
 
@@ -600,10 +614,10 @@ TEST_F(LauncherEndToEndXvfb, EightHeaderLinksFromTheServerLeaveTheCloseBoxWorkin
     ASSERT_TRUE(window);
     // The remote copy is saved once the window has taken it, so from then on the header holds the eight links.
     const fs::path saved = game_ / "Data" / "Launcher" / "launcher.json";
-    ASSERT_TRUE(eventually([&] { return test::read_file(saved).find("Eventos semanais") != std::string::npos; }, 20s))
+    ASSERT_TRUE(eventually([&] { return test::read_file(saved).find("Eventos semanais") != std::string::npos; }))
         << launcher_output(0);
     click(*window, controls.close);
-    EXPECT_EQ(launcher.wait_for_exit(10s), 0) << launcher_output(0);
+    EXPECT_EQ(launcher.wait_for_exit(test::HANG_GUARD), 0) << launcher_output(0);
 }
 
 // A Play that cannot start the game (its index was removed after the update) shows a box. While it is up the
@@ -616,7 +630,7 @@ TEST_F(LauncherEndToEndXvfb, AMessageBoxKeepsTheWindowPaintingDropsItsClicksAndE
     test::ChildProcess& launcher = start_launcher();
     const auto window = wait_for_window();
     ASSERT_TRUE(window);
-    ASSERT_TRUE(eventually([&] { return fs::exists(game_ / "active-release"); }, 30s));
+    ASSERT_TRUE(eventually([&] { return fs::exists(game_ / "active-release"); }));
     fs::remove(assets_index_path(release_folder()));
 
     const auto box = play_until_a_box_shows(*window, controls);
@@ -627,7 +641,7 @@ TEST_F(LauncherEndToEndXvfb, AMessageBoxKeepsTheWindowPaintingDropsItsClicksAndE
         int revert = 0;
         XGetInputFocus(x_, &focus, &revert);
         return focus == *box;
-    }, 5s));
+    }));
     // Painting goes on behind the box: the main screen's animations keep changing the picture (a window that
     // waits for the box shows the same picture until it is closed).
     const auto first = screenshot(*window);
@@ -635,7 +649,7 @@ TEST_F(LauncherEndToEndXvfb, AMessageBoxKeepsTheWindowPaintingDropsItsClicksAndE
     EXPECT_TRUE(eventually([&] {
         const auto later = screenshot(*window);
         return later && later->rgb != first->rgb;
-    }, 5s)) << "the window stopped painting while the box was up";
+    })) << "the window stopped painting while the box was up";
 
     // Clicks on the window's close and minimize buttons while the box is up count for nothing, now or later, and
     // the box stays in front of the window.
@@ -643,7 +657,7 @@ TEST_F(LauncherEndToEndXvfb, AMessageBoxKeepsTheWindowPaintingDropsItsClicksAndE
     click(*window, controls.minimize);
     EXPECT_TRUE(above(*box, *window)) << "a click on the window brought it over the box";
     xdotool({"key", "--window", std::to_string(*box), "Return"});
-    ASSERT_TRUE(eventually([&] { return !transient_for(*window); }, 5s)) << "the box did not close";
+    ASSERT_TRUE(eventually([&] { return !transient_for(*window); })) << "the box did not close";
     // The window takes clicks again: Play shows the next box. Clicks are handled in order, so any click kept
     // from the first box would have closed or minimized the window before.
     const auto second_box = play_until_a_box_shows(*window, controls);
@@ -653,8 +667,8 @@ TEST_F(LauncherEndToEndXvfb, AMessageBoxKeepsTheWindowPaintingDropsItsClicksAndE
 
     // A termination signal while a box is up ends the launcher, and the box goes with it.
     launcher.request_stop();
-    EXPECT_TRUE(launcher.wait_for_exit(10s).has_value()) << "the launcher waited for the box";
-    EXPECT_TRUE(eventually([&] { return !transient_for(*window); }, 5s)) << "the box outlived the launcher";
+    EXPECT_TRUE(launcher.wait_for_exit(test::HANG_GUARD).has_value()) << "the launcher waited for the box";
+    EXPECT_TRUE(eventually([&] { return !transient_for(*window); })) << "the box outlived the launcher";
 }
 
 struct ScaleCase {
@@ -688,8 +702,7 @@ TEST_F(LauncherEndToEndXvfb, ScreenshotMatchesTheHeadlessCaptureInTheStaticAreas
                 return shot && std::ranges::all_of(kStaticAreas, [&](const Area& area) {
                            return mean_difference(*shot, *main_screen, area, c.scale) <= kTolerance;
                        });
-            },
-            15s);
+            });
         ASSERT_TRUE(shot);
         keep_picture("window-scale-" + std::to_string(static_cast<int>(c.scale)), *shot);
         EXPECT_TRUE(matched);
@@ -704,16 +717,15 @@ TEST_F(LauncherEndToEndXvfb, ScreenshotMatchesTheHeadlessCaptureInTheStaticAreas
 // box for a Play that cannot start the game, while the window goes on painting. Killing the launcher outright
 // takes its box away, and the next start finds the single-instance lock free and shows its window.
 TEST_F(LauncherEndToEndXvfb, AHugeServerNameShowsItsBoxAndAKilledLauncherTakesItAway) {
-    constexpr auto kHangGuard = 60s;
     ASSERT_NO_FATAL_FAILURE(open_display());
     if (IsSkipped()) return;
     test::write_file(game_ / "Data" / "Launcher" / "launcher.json",
                      R"({"ServerName": ")" + std::string(140'000, 'S') + R"("})");
     const Controls controls = controls_from_layout(game_.path());
     test::ChildProcess& launcher = start_launcher();
-    const auto window = wait_for_window(kHangGuard);
+    const auto window = wait_for_window();
     ASSERT_TRUE(window);
-    ASSERT_TRUE(eventually([&] { return fs::exists(game_ / "active-release"); }, kHangGuard));
+    ASSERT_TRUE(eventually([&] { return fs::exists(game_ / "active-release"); }));
     fs::remove(assets_index_path(release_folder()));
 
     const auto box = play_until_a_box_shows(*window, controls);
@@ -723,18 +735,18 @@ TEST_F(LauncherEndToEndXvfb, AHugeServerNameShowsItsBoxAndAKilledLauncherTakesIt
     EXPECT_TRUE(eventually([&] {
         const auto later = screenshot(*window);
         return later && later->rgb != first->rgb;
-    }, kHangGuard)) << "the window stopped painting while the box was up";
+    })) << "the window stopped painting while the box was up";
 
     launcher.kill_now();
-    EXPECT_TRUE(launcher.wait_for_exit(kHangGuard).has_value());
+    EXPECT_TRUE(launcher.wait_for_exit(test::HANG_GUARD).has_value());
     const auto gone = [&](Window w) {
         XWindowAttributes attributes{};
         return XGetWindowAttributes(x_, w, &attributes) == 0;
     };
-    EXPECT_TRUE(eventually([&] { return gone(*box); }, kHangGuard)) << "the box outlived the launcher";
-    ASSERT_TRUE(eventually([&] { return gone(*window); }, kHangGuard));
+    EXPECT_TRUE(eventually([&] { return gone(*box); })) << "the box outlived the launcher";
+    ASSERT_TRUE(eventually([&] { return gone(*window); }));
     start_launcher();
-    EXPECT_TRUE(wait_for_window(kHangGuard)) << "the next start found the single-instance lock held";
+    EXPECT_TRUE(wait_for_window()) << "the next start found the single-instance lock held";
 }
 
 }  // namespace

@@ -31,14 +31,6 @@ void expected_walk(const fs::path& folder, std::vector<fs::path>& out) {
     }
 }
 
-// Polls a condition for at most a few seconds.
-bool eventually(const std::function<bool()>& condition) {
-    for (int i = 0; i < 500; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
 
 TEST(ListFilesRecursive, WalksDepthFirstInListingOrderWithoutFollowingLinkedFolders) {
     TempDir dir;
@@ -246,7 +238,7 @@ TEST(FolderIsBusy, ProcessWorkingInsideOrRunningFromInside) {
     EXPECT_FALSE(folder_is_busy(dir / "other"));
     EXPECT_FALSE(folder_is_busy(dir / "release-2"));  // a longer name is not inside
     ::kill(*child, SIGKILL);
-    EXPECT_TRUE(eventually([&] { return !folder_is_busy(dir / "release"); }));
+    EXPECT_TRUE(test::eventually([&] { return !folder_is_busy(dir / "release"); }));
 
     // An executable started from the folder keeps it busy even when its working folder lies elsewhere.
     ASSERT_TRUE(copy_file_replacing("/usr/bin/sleep", dir / "release/sleeper"));
@@ -254,7 +246,7 @@ TEST(FolderIsBusy, ProcessWorkingInsideOrRunningFromInside) {
     ASSERT_TRUE(runner) << runner.error();
     EXPECT_TRUE(folder_is_busy(dir / "release"));
     ::kill(*runner, SIGKILL);
-    EXPECT_TRUE(eventually([&] { return !folder_is_busy(dir / "release"); }));
+    EXPECT_TRUE(test::eventually([&] { return !folder_is_busy(dir / "release"); }));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "support/hang_guard.h"
 #include "support/scoped_env.h"
 #include "support/virtual_display.h"
 
@@ -99,12 +100,7 @@ TEST_F(InstanceWindowOnDisplay, RestoreMapsAHiddenWindow) {
     const Window launcher = make_window("QoTarmishLauncherMain", "QoFenro");
     ASSERT_FALSE(mapped(launcher));
     restore_and_activate(InstanceWindow{launcher});
-    bool shown = false;
-    for (int i = 0; i < 200 && !shown; ++i) {
-        shown = mapped(launcher);
-        if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(shown);
+    EXPECT_TRUE(test::eventually([&] { return mapped(launcher); }));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/hang_guard.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -139,7 +140,7 @@ TEST_F(NamedMutexTest, SecondCreatorSeesTheMutexHeldUntilReleased) {
 
     first.mutex->release();
     EXPECT_FALSE(first.mutex->owned());
-    EXPECT_EQ(second.mutex->wait(1s), MutexWait::Acquired);
+    EXPECT_EQ(second.mutex->wait(test::HANG_GUARD), MutexWait::Acquired);
     EXPECT_TRUE(second.mutex->owned());
 }
 
@@ -192,7 +193,7 @@ TEST_F(NamedMutexTest, ConcurrentWaiterTakesOverWhenTheOwnerReleases) {
         std::this_thread::sleep_for(50ms);
         owner.mutex->release();
     });
-    EXPECT_EQ(waiter.mutex->wait(10s), MutexWait::Acquired);
+    EXPECT_EQ(waiter.mutex->wait(test::HANG_GUARD), MutexWait::Acquired);
 }
 
 }  // namespace

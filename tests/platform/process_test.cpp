@@ -7,6 +7,7 @@
 
 #include "platform/files.h"
 #include "platform/random.h"
+#include "support/hang_guard.h"
 #include "support/temp_dir.h"
 
 namespace qo {
@@ -28,8 +29,7 @@ TEST(SpawnDetached, RunsInTheWorkingFolderWithTheArgumentsAsGiven) {
                               dir.path());
     ASSERT_TRUE(pid) << pid.error();
     EXPECT_GT(*pid, 0);
-    for (int i = 0; i < 500 && !fs::exists(dir / "arg.txt"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(test::eventually([&] { return fs::exists(dir / "arg.txt"); }));
     EXPECT_EQ(test::read_file(dir / "arg.txt"), "a \"b\" c");
 }
 
@@ -43,8 +43,7 @@ TEST(SpawnDetached, ReportsWhatKeptTheProgramFromStarting) {
 }
 
 bool wait_for_file(const fs::path& file) {
-    for (int i = 0; i < 500 && !fs::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return fs::exists(file);
+    return test::eventually([&] { return fs::exists(file); });
 }
 
 TEST(SpawnDetachedFromFile, RunsTheBytesBehindTheHandleEvenAfterThePathWasReplaced) {

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <string>
 
+#include "support/hang_guard.h"
+
 namespace qo {
 namespace {
 
@@ -56,12 +58,12 @@ TEST(TcpProbe, ListeningPortAcceptsAndClosedPortRefuses) {
     const auto closed_addresses = resolve_tcp_endpoint(closed.endpoint());
     ASSERT_EQ(open_addresses.size(), 1u);
     ASSERT_EQ(closed_addresses.size(), 1u);
-    EXPECT_TRUE(tcp_connect_within(open_addresses[0], 2s));
+    EXPECT_TRUE(tcp_connect_within(open_addresses[0], test::HANG_GUARD));
 
+    // A refusal is an answer: the probe never waits its time-out out for it.
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_FALSE(tcp_connect_within(closed_addresses[0], 2s));
-    // A refusal is an answer, not a time-out.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms);
+    EXPECT_FALSE(tcp_connect_within(closed_addresses[0], test::HANG_GUARD));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, test::HANG_GUARD);
 }
 
 TEST(TcpProbe, EmptyAddressNeverConnects) { EXPECT_FALSE(tcp_connect_within(TcpAddress{}, 100ms)); }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/ui_wake.h"
+#include "support/hang_guard.h"
 #include "support/window_test_helpers.h"
 
 namespace qo {
@@ -27,6 +28,16 @@ std::unique_ptr<SdlWindow> make_window(int width = 220, int height = 132) {
 void drain(SdlWindow& window) {
     while (window.poll_message()) {
     }
+}
+
+// Waits, without taking it, until an event posted by this process (a timer tick, a wake-up) is in SDL's queue.
+bool a_user_event_is_queued() {
+    const auto give_up = std::chrono::steady_clock::now() + test::HANG_GUARD;
+    while (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_USEREVENT, SDL_LASTEVENT) <= 0) {
+        if (std::chrono::steady_clock::now() >= give_up) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
 }
 
 TEST(Window, CentredInTheUsableAreaButNeverPastItsCorner) {
@@ -103,7 +114,7 @@ TEST(Window, SetSizeResizesTheBackBufferAndRecentres) {
     SDL_GetWindowPosition(sdl, &x, &y);
     EXPECT_EQ(IntRect::at(x, y, 300, 160), centred_in(IntRect::at(usable.x, usable.y, usable.w, usable.h), 300, 160));
     EXPECT_EQ(SDL_GetWindowSurface(sdl)->w, 300);
-    const auto size = test::next_message_of<SizeMessage>(*window, 1s);
+    const auto size = test::next_message_of<SizeMessage>(*window, test::HANG_GUARD);
     ASSERT_TRUE(size);
     EXPECT_EQ(*size, (SizeMessage{false, 300, 160}));
 }
@@ -142,24 +153,25 @@ TEST(Window, TimersPostTheirIdUntilKilled) {
 
     window->set_timer(7, 10);
     for (int i = 0; i < 3; ++i) {  // repeats, as a desktop timer does
-        const auto timer = test::next_message_of<TimerMessage>(*window, 5s);
+        const auto timer = test::next_message_of<TimerMessage>(*window, test::HANG_GUARD);
         ASSERT_TRUE(timer);
         EXPECT_EQ(timer->id, 7u);
     }
 
-    // Killing it also drops a tick that is already queued.
-    window->set_timer(3, 1);
-    std::this_thread::sleep_for(50ms);
-    window->kill_timer(3);
+    // Killing a timer also drops a tick that is already queued.
     window->kill_timer(7);
-    for (const auto& message : test::messages_for(*window, 100ms)) {
+    drain(*window);
+    window->set_timer(3, 1);
+    ASSERT_TRUE(a_user_event_is_queued()) << "no tick was queued";
+    window->kill_timer(3);
+    for (const auto& message : test::messages_already_posted(*window)) {
         EXPECT_FALSE(std::holds_alternative<TimerMessage>(message)) << test::message_text(message);
     }
 
     // Setting an id again replaces the earlier timer.
-    window->set_timer(9, 60'000);
+    window->set_timer(9, 3'600'000);  // far beyond the hang guard
     window->set_timer(9, 5);
-    EXPECT_EQ(test::next_message_of<TimerMessage>(*window, 5s), (TimerMessage{9}));
+    EXPECT_EQ(test::next_message_of<TimerMessage>(*window, test::HANG_GUARD), (TimerMessage{9}));
 }
 
 TEST(Window, UiWakeUpsArriveAsMessagesForTheirWindowOnly) {
@@ -168,8 +180,28 @@ TEST(Window, UiWakeUpsArriveAsMessagesForTheirWindowOnly) {
     drain(*window);
     std::jthread poster([target = window->wake_target()] { EXPECT_TRUE(post_ui_wake(target)); });
     poster.join();
-    EXPECT_TRUE(post_ui_wake(UiWakeTarget(window->id() + 1000)));
-    EXPECT_EQ(test::messages_for(*window, 200ms), std::vector<WindowMessage>{UiWakeMessage{}});
+    EXPECT_TRUE(post_ui_wake(new_ui_wake_target()));  // no window's
+    EXPECT_EQ(test::messages_already_posted(*window), std::vector<WindowMessage>{UiWakeMessage{}});
+}
+
+// SDL numbers its windows from 1 again once its video has stopped and started again: the new window takes the id
+// of the closed one and must still get its wake-ups and timer ticks (as the window tests get them one after
+// another in one process).
+TEST(Window, ASecondWindowAfterTheVideoRestartedGetsItsPosts) {
+    std::uint32_t first_id = 0;
+    {
+        auto first = make_window();
+        ASSERT_TRUE(first);
+        first_id = first->id();
+    }
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "the video did not stop";
+    auto second = make_window();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->id(), first_id) << "SDL no longer reuses the id; this case no longer checks anything";
+    drain(*second);
+    EXPECT_TRUE(post_ui_wake(second->wake_target()));
+    // The list ends at a timer's tick: its timers post too.
+    EXPECT_EQ(test::messages_already_posted(*second), std::vector<WindowMessage>{UiWakeMessage{}});
 }
 
 TEST(Window, WaitEndsAtTheDeadlineWithoutMessages) {

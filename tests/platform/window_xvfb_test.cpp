@@ -92,7 +92,7 @@ protected:
         ASSERT_TRUE(created.has_value()) << (created ? "" : created.error());
         window_ = std::move(*created);
         window_->show();
-        ASSERT_TRUE(test::next_message_of<PaintMessage>(*window_, 5s)) << "the window was never exposed";
+        ASSERT_TRUE(test::next_message_of<PaintMessage>(*window_, test::HANG_GUARD)) << "the window was never exposed";
         SDL_GetWindowPosition(SDL_GetWindowFromID(window_->id()), &left_, &top_);
     }
 
@@ -112,7 +112,7 @@ protected:
         options.arguments = std::move(arguments);
         options.output_file = temp_.path() / "tool.out";
         test::ChildProcess child(program, options);
-        const bool ok = child.started() && child.wait_for_exit(10s) == 0;
+        const bool ok = child.started() && child.wait_for_exit(test::HANG_GUARD) == 0;
         const std::string output = test::read_file(options.output_file);
         if (!ok) {
             ADD_FAILURE() << program << " failed: " << output;
@@ -129,7 +129,7 @@ protected:
     // The input messages (moves, buttons, wheel, keys, leave, close) of the next `count` that arrive.
     std::vector<WindowMessage> input_messages(std::size_t count) {
         std::vector<WindowMessage> input;
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        const auto deadline = std::chrono::steady_clock::now() + test::HANG_GUARD;
         while (input.size() < count) {
             const auto message = window_->wait_message_until(deadline);
             if (!message) break;
@@ -224,10 +224,12 @@ TEST_F(WindowOnXvfb, ScaleComesFromXftDpi) {
     moved.window.windowID = window_->id();
     moved.window.event = SDL_WINDOWEVENT_DISPLAY_CHANGED;
     SDL_PushEvent(&moved);
-    EXPECT_EQ(test::next_message_of<ScaleChangeMessage>(*window_, 2s), (ScaleChangeMessage{1.5}));
+    EXPECT_EQ(test::next_message_of<ScaleChangeMessage>(*window_, test::HANG_GUARD), (ScaleChangeMessage{1.5}));
     EXPECT_EQ(window_->scale(), 1.5);
     SDL_PushEvent(&moved);  // the same scale again: no change to report
-    EXPECT_FALSE(test::next_message_of<ScaleChangeMessage>(*window_, 200ms));
+    for (const auto& message : test::messages_already_posted(*window_)) {
+        EXPECT_FALSE(std::holds_alternative<ScaleChangeMessage>(message)) << test::message_text(message);
+    }
 }
 
 TEST_F(WindowOnXvfb, RealPointerAndKeysArriveAsMessages) {
@@ -271,25 +273,24 @@ TEST_F(WindowOnXvfb, CaptionBandStartsAWindowMoveInsteadOfAClick) {
     XSync(x_, False);
     const Atom move_resize = XInternAtom(x_, "_NET_WM_MOVERESIZE", False);
 
-    // A press in the band: the window gets neither it nor its release.
+    // A press in the band: the window gets neither it nor its release. Below the band, and right of it, a press
+    // is the window's. The input arrives in order, so a press in the band that got through would come before the
+    // next move.
     xdotool({"mousemove", at_x(40), at_y(20), "click", "1"});
-    const auto pressed_in_band = test::messages_for(*window_, 300ms);
-    EXPECT_EQ(pressed_in_band, (std::vector<WindowMessage>{MouseMoveMessage{40, 20}}))
-        << test::messages_text(pressed_in_band);
-    ASSERT_FALSE(asked_.empty());
-    EXPECT_EQ(asked_.back(), (std::pair{40, 20}));
-    // Below the band, and right of it, a press is the window's.
     xdotool({"mousemove", at_x(40), at_y(120), "click", "1"});
     xdotool({"mousemove", at_x(350), at_y(20), "click", "1"});
-    const auto seen = input_messages(6);
-    EXPECT_EQ(seen, (std::vector<WindowMessage>{MouseMoveMessage{40, 120}, ButtonDownMessage{MouseButton::Left, 40, 120, false},
+    const auto seen = input_messages(7);
+    EXPECT_EQ(seen, (std::vector<WindowMessage>{MouseMoveMessage{40, 20}, MouseMoveMessage{40, 120},
+                                                ButtonDownMessage{MouseButton::Left, 40, 120, false},
                                                 ButtonUpMessage{MouseButton::Left, 40, 120}, MouseMoveMessage{350, 20},
                                                 ButtonDownMessage{MouseButton::Left, 350, 20, false},
                                                 ButtonUpMessage{MouseButton::Left, 350, 20}}))
         << test::messages_text(seen);
+    ASSERT_FALSE(asked_.empty());
+    EXPECT_EQ(asked_.front(), (std::pair{40, 20}));
 
     bool move_requested = false;
-    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    const auto deadline = std::chrono::steady_clock::now() + test::HANG_GUARD;
     while (!move_requested && std::chrono::steady_clock::now() < deadline) {
         while (XPending(x_)) {
             XEvent event;

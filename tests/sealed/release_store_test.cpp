@@ -9,6 +9,7 @@
 
 #include "platform/process.h"
 #include "sealed/release_list.h"
+#include "support/hang_guard.h"
 #include "support/release_builder.h"
 #include "support/temp_dir.h"
 #include "support/test_keys.h"
@@ -203,8 +204,7 @@ public:
     explicit ProcessInside(const fs::path& folder) {
         auto pid = spawn_detached("sleep", {"300"}, folder);
         if (pid) pid_ = *pid;
-        for (int i = 0; i < 500 && pid_ > 0 && !folder_is_busy(folder); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (pid_ > 0) test::eventually([&] { return folder_is_busy(folder); });
     }
     ~ProcessInside() {
         if (pid_ > 0) (void)spawn_detached("kill", {std::to_string(pid_)});

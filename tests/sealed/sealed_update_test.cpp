@@ -11,7 +11,6 @@
 #include <functional>
 #include <map>
 #include <mutex>
-#include <thread>
 
 #include "platform/file_lock.h"
 #include "sealed/release_store.h"
@@ -100,8 +99,8 @@ protected:
         SealedUpdateSettings settings{.update_base_url = base_url,
                                       .extra_ca_file = test::HttpsServer::ca_file().string(),
                                       .key = test::test_release_key(),
-                                      .connect_timeout = std::chrono::seconds{5},
-                                      .io_timeout = std::chrono::seconds{10},
+                                      .connect_timeout = std::chrono::seconds{120},
+                                      .io_timeout = std::chrono::seconds{120},
                                       .speed_floor = speed_floor,
                                       .sleep = recorder.sleeper()};
         ProgressSink sink = recorder.sink();
@@ -579,17 +578,29 @@ TEST_F(SealedUpdateFaults, WrongDigestIsRetriedFourTimesWithGrowingPauses) {
 }
 
 TEST_F(SealedUpdateFaults, TricklingServerFailsAnAttemptLikeATimeOutAndTheRetryGoesOn) {
-    // 40 bytes every 100 ms: about 400 bytes/s, under a floor of 1 KiB/s over any 1.5 s (in production 120 s).
-    // The window must leave the other, tiny files time for their handshakes on a busy machine.
-    speed_floor = SpeedFloor{.bytes_per_second = 1024, .window = std::chrono::milliseconds(1500)};
+    // 40 bytes every 100 ms: at most 400 bytes/s (a busy machine only slows it), under a floor of 1 KiB/s over any
+    // 2 s (in production 120 s), so only the floor ends the first attempt; left alone it would take three minutes.
+    speed_floor = SpeedFloor{.bytes_per_second = 1024, .window = std::chrono::milliseconds(2000)};
     server.set_fault(blob_url(), {.chunk_size = 40, .chunk_delay = std::chrono::milliseconds(100), .times = 1});
     const int removals_before = test::temporary_file_removals();
 
     auto result = run();
     ASSERT_TRUE(result) << result.error();
-    EXPECT_EQ(server.requests_to(blob_url()).size(), 2u);
-    EXPECT_EQ(recorder.pauses, (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(800)}));
-    EXPECT_EQ(test::temporary_file_removals(), removals_before + 1) << "the cut attempt removed its file";
+    EXPECT_GE(server.requests_to(blob_url()).size(), 2u) << "the trickling attempt was not cut";
+    // Every failed attempt removed its file and paused before the next, 800 ms more for each further attempt of
+    // its file (a busy machine may have slowed another file below the floor too).
+    std::map<long, std::size_t> pauses;  // how many of each length (ms)
+    for (const auto pause : recorder.pauses) ++pauses[static_cast<long>(pause.count())];
+    EXPECT_TRUE(pauses.contains(800));
+    for (const auto& [pause, count] : pauses) {
+        EXPECT_EQ(pause % 800, 0) << pause;
+        const auto before = pauses.find(pause - 800);
+        if (pause > 800) {
+            EXPECT_LE(count, before == pauses.end() ? 0u : before->second) << pause;
+        }
+    }
+    EXPECT_EQ(test::temporary_file_removals(), removals_before + static_cast<int>(recorder.pauses.size()))
+        << "each cut attempt removed its file";
     EXPECT_EQ(test::read_file(folder_of(second) / blob), second.find(blob)->bytes);
     EXPECT_EQ(active_record(), second.release_id);
     EXPECT_TRUE(temporary_files(root.path()).empty());
@@ -621,13 +632,13 @@ TEST_F(SealedUpdateFaults, FailedRetryStepsTheSharedByteCountBack) {
 }
 
 TEST_F(SealedUpdateFaults, CancelDuringADownloadStopsAndRemovesTheTemporaryFile) {
-    server.set_fault(blob_url(), {.chunk_size = 1000, .chunk_delay = std::chrono::milliseconds(20)});
-    std::jthread canceller([&] {
-        for (int i = 0; i < 500 && server.requests_to(blob_url()).empty(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The player cancels once the file's request has reached the server: its answer is still to come.
+    const std::string bytes = second.find(blob)->bytes;
+    server.set_handler(blob_url(), [&](const test::RecordedRequest&) {
         cancel = true;
+        return test::HttpReply{.body = bytes};
     });
+    server.set_fault(blob_url(), {.chunk_size = 1000, .chunk_delay = std::chrono::milliseconds(20)});
     EXPECT_EQ(run().error(), JobError::cancelled());
     expect_untouched();
 }

@@ -57,8 +57,8 @@ protected:
         SelfUpdateSettings settings{.update_base_url = base_url,
                                     .extra_ca_file = test::HttpsServer::ca_file().string(),
                                     .exe = executable,
-                                    .connect_timeout = std::chrono::seconds{5},
-                                    .io_timeout = std::chrono::seconds{10}};
+                                    .connect_timeout = std::chrono::seconds{120},
+                                    .io_timeout = std::chrono::seconds{120}};
         return self_update_launcher(cancel, settings);
     }
     fs::path with(std::string_view suffix) const { return fs::path(exe.string() + std::string(suffix)); }

@@ -20,6 +20,15 @@ constexpr rlim_t CHILD_ADDRESS_SPACE = rlim_t{2} << 30;
 
 }  // namespace
 
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const auto give_up = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= give_up) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 std::optional<int> run_guarded(const std::function<int()>& work, std::chrono::milliseconds limit) {
     std::fflush(nullptr);
     const pid_t child = ::fork();

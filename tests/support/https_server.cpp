@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "support/hang_guard.h"
 #include "util/text.h"
 
 namespace qo::test {
@@ -192,8 +193,8 @@ HttpsServer::HttpsServer() : state_(std::make_unique<State>()) {
     }
     s.base_url = "https://127.0.0.1:" + std::to_string(s.port);
     s.listener = std::thread([&s] { s.server.listen_after_bind(); });
-    // stop() only reaches a server that already runs: wait for it, briefly.
-    for (int i = 0; i < 5000 && !s.server.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // stop() only reaches a server that already runs: wait for it.
+    eventually([&s] { return s.server.is_running(); });
 }
 
 HttpsServer::~HttpsServer() { stop(); }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "support/child_process.h"
+#include "support/hang_guard.h"
 
 namespace qo::test {
 namespace {
@@ -28,7 +29,7 @@ VirtualDisplay::VirtualDisplay(const std::string& screen) {
         options.arguments = {":" + std::to_string(number), "-nolisten", "tcp", "-screen", "0", screen};
         auto server = std::make_unique<ChildProcess>(kXvfb, options);
         if (!server->started()) return;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + HANG_GUARD;
         while (std::chrono::steady_clock::now() < deadline) {
             if (std::filesystem::exists(socket)) {
                 server_ = std::move(server);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "support/child_process.h"
+#include "support/hang_guard.h"
 
 namespace qo::test {
 namespace {
@@ -39,7 +40,7 @@ WindowManager::WindowManager(const std::string& display) {
     options.arguments = {"--sm-disable"};
     options.set_env = {{"DISPLAY", display}};
     process_ = std::make_unique<ChildProcess>(kWindowManager, options);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + HANG_GUARD;
     while (process_->started() && !running_ && std::chrono::steady_clock::now() < deadline) {
         running_ = announced(x);
         if (!running_ && process_->wait_for_exit(std::chrono::milliseconds(20))) break;

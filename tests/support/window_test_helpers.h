@@ -14,6 +14,7 @@
 
 #include "platform/window.h"
 #include "platform/window_messages.h"
+#include "support/hang_guard.h"
 
 namespace qo::test {
 
@@ -84,6 +85,22 @@ std::optional<T> next_message_of(SdlWindow& window, std::chrono::milliseconds ti
 // Every message that arrives within the time-out.
 inline std::vector<WindowMessage> messages_for(SdlWindow& window, std::chrono::milliseconds time) {
     return messages_until(window, time, [](const WindowMessage&) { return false; });
+}
+
+// Every message already waiting for the window, read at any speed: a timer set now ticks after all of them were
+// posted, and the list stops before its tick.
+inline std::vector<WindowMessage> messages_already_posted(SdlWindow& window) {
+    constexpr std::uint32_t kMarker = 0xFFFF'FFF0u;
+    window.set_timer(kMarker, 1);
+    const WindowMessage marker{TimerMessage{kMarker}};
+    auto seen = messages_until(window, HANG_GUARD, [&](const WindowMessage& m) { return m == marker; });
+    window.kill_timer(kMarker);
+    if (seen.empty() || seen.back() != marker) {
+        ADD_FAILURE() << "the marking timer never ticked";
+        return seen;
+    }
+    seen.pop_back();
+    return seen;
 }
 
 inline std::string messages_text(const std::vector<WindowMessage>& messages) {

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "support/child_process.h"
+#include "support/hang_guard.h"
 
 namespace qo::test {
 
@@ -46,7 +47,7 @@ std::optional<Screenshot> capture_window(const std::string& display, std::uint64
     options.arguments = {"-silent", "-id", std::to_string(window), "-out", file.string()};
     options.set_env = {{"DISPLAY", display}};
     ChildProcess xwd("/usr/bin/xwd", options);
-    if (!xwd.started() || xwd.wait_for_exit(std::chrono::seconds(10)) != 0) return std::nullopt;
+    if (!xwd.started() || xwd.wait_for_exit(HANG_GUARD) != 0) return std::nullopt;
     return read_xwd(file);
 }
 

@@ -15,6 +15,7 @@
 
 #include "gfx/canvas.h"
 #include "gfx/image_blit.h"
+#include "support/hang_guard.h"
 #include "test_ui.h"
 #include "ui/layers.h"
 
@@ -572,7 +573,7 @@ TEST(BackdropLink, ReplyOfAnotherSizeIsDiscarded) {
 // The worker's thread against the window's side of its two channels.
 
 std::optional<Pixmap> wait_for_reply(BackdropWorkerLink& link, uint32_t width, uint32_t height) {
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  const auto deadline = std::chrono::steady_clock::now() + test::HANG_GUARD;
   while (std::chrono::steady_clock::now() < deadline) {
     if (auto reply = take_backdrop_reply(link, width, height)) return std::move(reply->frame);
     std::this_thread::sleep_for(1ms);
@@ -611,7 +612,7 @@ TEST(BackdropWorkerConcurrent, ClosingEitherChannelOfTheWindowEndsTheWorker) {
     } else {
       reply_receiver.close();  // the worker ends when its reply finds nobody
     }
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const auto deadline = std::chrono::steady_clock::now() + test::HANG_GUARD;
     while (!ended && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
     EXPECT_TRUE(ended) << (close_requests ? "requests closed" : "replies closed");
     worker.join();
@@ -622,7 +623,8 @@ TEST(BackdropWorkerConcurrent, ClosingEitherChannelOfTheWindowEndsTheWorker) {
 }
 
 // The window offers a request every few hundred microseconds, far faster than the worker draws a 2x frame:
-// requests the worker cannot take yet are skipped, never queued, so the work in flight stays bounded.
+// requests the worker cannot take yet are skipped, never queued, so the work in flight stays bounded. The offers
+// go on until some were skipped, however fast the worker turns out to be.
 TEST(BackdropWorkerConcurrent, SlowerWorkerNeverGrowsAQueue) {
   auto [request_sender, request_receiver] = make_bounded_channel<BackdropRequest>(1);
   auto [reply_sender, reply_receiver] = make_bounded_channel<BackdropReply>(1);
@@ -638,7 +640,7 @@ TEST(BackdropWorkerConcurrent, SlowerWorkerNeverGrowsAQueue) {
   int served = 0;
   int most_in_flight = 0;
   double t = 0.0;
-  while (served < 5) {
+  while (served < 5 || accepted == offered) {
     t += 1.0 / 60.0;
     ++offered;
     if (offer_backdrop_request(link, BackdropRequest{t, {HEADER, FOOTER}})) ++accepted;
@@ -649,7 +651,6 @@ TEST(BackdropWorkerConcurrent, SlowerWorkerNeverGrowsAQueue) {
     ASSERT_LT(offered, 2'000'000);
     std::this_thread::sleep_for(200us);
   }
-  EXPECT_GT(offered, accepted);  // the worker was slower: frames' requests were skipped
   EXPECT_GE(most_in_flight, 1);
 }
 

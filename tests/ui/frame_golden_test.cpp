@@ -10,6 +10,7 @@
 
 #include "config/default_launcher_config.h"
 #include "golden/golden_image.h"
+#include "support/hang_guard.h"
 #include "ui/fast_forward.h"
 #include "ui/frame.h"
 #include "ui/layout.h"
@@ -93,7 +94,8 @@ TEST(FrameWorkerPicture, SameAsThePaintOnTheWindowThread) {
   ASSERT_TRUE(ui.backdrop.has_value());
   ui.backdrop->last_asked.reset();  // the next frame asks again: a reply may have been taken while settling
   bool taken = false;  // a reply taken puts its frame in place of the background
-  for (int i = 0; i < 2000 && !taken; ++i) {
+  const auto give_up = std::chrono::steady_clock::now() + test::HANG_GUARD;
+  while (!taken && std::chrono::steady_clock::now() < give_up) {
     const uint32_t* shown = ui.frame.background.pixels().data();
     render_frame(ui);
     taken = ui.frame.background.pixels().data() != shown;

@@ -10,12 +10,14 @@
 #include <fstream>
 #include <string>
 #include <set>
+#include <utility>
 #include <vector>
 #include <utility>
 
 #include "config/default_launcher_config.h"
 #include "gfx/image_codec.h"
 #include "gfx/pixel_spans.h"
+#include "support/hang_guard.h"
 #include "support/temp_dir.h"
 #include "ui/backdrop.h"
 #include "ui/backdrop_worker.h"
@@ -104,16 +106,20 @@ TEST(FrameBackgroundConcurrent, TheWorkerMakesNoFramesBeyondThoseInFlight) {
   ASSERT_TRUE(ui.backdrop.has_value());
   std::set<const uint32_t*> frames;
   const uint32_t* shown = ui.frame.background.pixels().data();
-  int answers = 0;
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  for (int i = 1; answers < 40 && std::chrono::steady_clock::now() < give_up; ++i) {
-    frame_at(ui, 9.0 + 0.1 * i);  // the zoom moves fastest here: every frame's request is due
-    if (ui.frame.background.pixels().data() != shown) ++answers;
-    shown = ui.frame.background.pixels().data();
-    frames.insert(shown);
-    if (ui.frame.spare_background) frames.insert(ui.frame.spare_background->pixels().data());
-  }
-  EXPECT_EQ(answers, 40);
+  int frame = 0;
+  // Frames until the worker's next answer is shown; false when none came before the hang guard.
+  const auto next_answer = [&] {
+    const auto give_up = std::chrono::steady_clock::now() + test::HANG_GUARD;
+    while (std::chrono::steady_clock::now() < give_up) {
+      frame_at(ui, 9.0 + 0.1 * ++frame);  // the zoom moves fastest here: every frame's request is due
+      const uint32_t* now_shown = ui.frame.background.pixels().data();
+      frames.insert(now_shown);
+      if (ui.frame.spare_background) frames.insert(ui.frame.spare_background->pixels().data());
+      if (std::exchange(shown, now_shown) != now_shown) return true;
+    }
+    return false;
+  };
+  for (int answer = 1; answer <= 40; ++answer) ASSERT_TRUE(next_answer()) << "answer " << answer << " never came";
   EXPECT_LE(ui.backdrop->frames_made, BACKDROP_FRAMES_IN_FLIGHT - 1);
   EXPECT_LE(frames.size(), BACKDROP_FRAMES_IN_FLIGHT);
 }

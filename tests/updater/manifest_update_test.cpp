@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/files.h"
+#include "support/hang_guard.h"
 #include "support/https_server.h"
 #include "support/temp_dir.h"
 #include "updater/hash_cache.h"
@@ -312,7 +313,8 @@ TEST_F(ManifestUpdate, BodyLongerThanItsSizeIsCutAsACorruptDownload) {
     publish({listed("Data/x.bin", content)});
     // A body that goes on past its size and then stalls, as an endless one would.
     serve("Data/x.bin", content + std::string(1 << 20, 'x'));
-    server.set_fault("/files/Data/x.bin", {.chunk_size = 4096, .stall_after = 200'000});
+    server.set_fault("/files/Data/x.bin",
+                     {.chunk_size = 4096, .stall_after = 200'000, .stall_time = 2 * test::HANG_GUARD});
     const auto part = game / "Data/x.bin.part";
     std::uintmax_t largest_part = 0;
     reports.on_report = [&](const JobProgress&) {
@@ -320,7 +322,7 @@ TEST_F(ManifestUpdate, BodyLongerThanItsSizeIsCutAsACorruptDownload) {
         largest_part = std::max(largest_part, std::filesystem::file_size(part, ec) * !ec);
     };
     auto running = std::async(std::launch::async, [this] { return run(); });
-    const bool ended = running.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    const bool ended = running.wait_for(test::HANG_GUARD) == std::future_status::ready;
     if (!ended) server.stop();
     const auto result = running.get();
     EXPECT_TRUE(ended) << "the body was read on past its size";

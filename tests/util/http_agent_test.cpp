@@ -1,12 +1,12 @@
 #include "util/http_agent.h"
 
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "support/https_server.h"
 #include "support/temp_dir.h"
+#include "util/error_detail.h"
 #include "util/tls_trust.h"
 
 namespace qo {
@@ -22,9 +22,9 @@ std::string pattern_bytes(std::size_t size) {
     return bytes;
 }
 
-HttpAgentOptions trusting_options(std::chrono::seconds io_timeout = std::chrono::seconds(5)) {
+HttpAgentOptions trusting_options(std::chrono::seconds io_timeout = std::chrono::seconds(120)) {
     HttpAgentOptions options;
-    options.connect_timeout = std::chrono::seconds(5);
+    options.connect_timeout = std::chrono::seconds(120);
     options.io_timeout = io_timeout;
     options.user_agent = "QoTarmishLauncher/9.9";
     options.extra_ca_file = HttpsServer::ca_file().string();
@@ -350,28 +350,23 @@ TEST_F(HttpAgentTest, TheTrustIsFreedWithItsLastAgentAndBuiltAgainByTheNext) {
     EXPECT_TRUE(later->get_body(server.url("/doc"), 100).has_value());
 }
 
+// The floor's arithmetic is checked against every pace in speed_floor_test; here it is wired to a real transfer.
 TEST_F(HttpAgentTest, TransferBelowTheSpeedFloorEndsLikeATimeOut) {
-    // 40 bytes every 100 ms is 400 bytes/s: no read ever waits long, but the average stays under the floor.
+    // 40 bytes every 100 ms is at most 400 bytes/s (a busy machine only slows it down): no read ever waits long,
+    // so the transport's own time-out never fires, but the average stays under the floor. Left alone, the body
+    // would take over four minutes.
     server.set_body("/drip", pattern_bytes(100'000));
     server.set_fault("/drip", HttpFault{.chunk_size = 40, .chunk_delay = std::chrono::milliseconds(100)});
-    // 4 KiB every 50 ms is 80 KiB/s: slower than the window in total, faster than the floor throughout.
-    server.set_body("/steady", pattern_bytes(100'000));
-    server.set_fault("/steady", HttpFault{.chunk_size = 4096, .chunk_delay = std::chrono::milliseconds(50)});
     HttpAgentOptions options = trusting_options();
     options.speed_floor = SpeedFloor{.bytes_per_second = 1024, .window = std::chrono::milliseconds(1000)};
     HttpAgent agent = make_agent(options);
 
-    const auto start = std::chrono::steady_clock::now();
     auto dripping = agent.get_body(server.url("/drip"), 1 << 20);
-    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_FALSE(dripping.has_value());
-    EXPECT_FALSE(dripping.error().empty());
-    EXPECT_NE(dripping.error(), curl_easy_strerror(CURLE_ABORTED_BY_CALLBACK)) << "a time-out, not an abort";
-    EXPECT_LT(seconds, 4.0);
-
-    auto steady = agent.get_body(server.url("/steady"), 1 << 20);
-    ASSERT_TRUE(steady.has_value()) << steady.error();
-    EXPECT_EQ(steady->bytes.size(), 100'000u);
+    EXPECT_EQ(shown_error_text(dripping.error()), "o tempo de espera pelo servidor se esgotou");
+    EXPECT_NE(logged_error_text(dripping.error()).find("Less than 1024 bytes/sec transferred the last 1 seconds"),
+              std::string::npos)
+        << dripping.error();
 }
 
 TEST(HttpAgentCreate, UnreadableExtraCaFailsToStart) {

@@ -62,9 +62,10 @@ TEST(ErrorDetail, RidesAlongPrefixesAndIsShownOnlyInLogs) {
 // the log form.
 class TransferFaults : public ::testing::Test {
 protected:
-    static HttpAgentOptions options(bool trust_test_ca = true, std::chrono::seconds io_timeout = std::chrono::seconds(5)) {
+    static HttpAgentOptions options(bool trust_test_ca = true,
+                                    std::chrono::seconds io_timeout = std::chrono::seconds(120)) {
         HttpAgentOptions o;
-        o.connect_timeout = std::chrono::seconds(5);
+        o.connect_timeout = std::chrono::seconds(120);
         o.io_timeout = io_timeout;
         if (trust_test_ca) o.extra_ca_file = HttpsServer::ca_file().string();
         return o;

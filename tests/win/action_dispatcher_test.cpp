@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "settings/game_options.h"
+#include "support/hang_guard.h"
 #include "support/https_server.h"
 #include "support/scoped_env.h"
 #include "text/shaping.h"
@@ -109,7 +110,7 @@ TEST_F(Dispatcher, UpdateJobRunsOnItsOwnThreadAndItsEndArmsPlay) {
     test::serve_release_to(app, server, release, server_folder.path());
 
     start_update_job(app);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + test::HANG_GUARD;
     while (app.busy && std::chrono::steady_clock::now() < deadline)
         if (auto event = app.event_receiver.receive_for(std::chrono::milliseconds(100)))
             handle_ui_event(app, std::move(*event));

@@ -157,10 +157,7 @@ std::string descriptor_listing_program(const fs::path& record) {
 // The descriptors beyond standard input, output and error that a started program recorded, as "N -> target",
 // leaving out those of the program's own file (its script, read by its shell, or the one a game runs from).
 std::vector<std::string> foreign_descriptors(const fs::path& record, const fs::path& own_file) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!fs::exists(record) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (!fs::exists(record)) return {"no record: the program did not run"};
+    if (!test::eventually([&] { return fs::exists(record); })) return {"no record: the program did not run"};
     std::vector<std::string> foreign;
     std::istringstream lines(test::read_file(record));
     for (std::string line; std::getline(lines, line);) {

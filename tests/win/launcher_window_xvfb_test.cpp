@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/hang_guard.h"
 #include "support/https_server.h"
 #include "support/release_builder.h"
 #include "support/temp_dir.h"
@@ -71,12 +72,12 @@ protected:
         options.set_env = {{"DISPLAY", display_}};
         options.output_file = scratch_ / "xdotool.out";
         test::ChildProcess tool(kXdotool, options);
-        if (!tool.started() || tool.wait_for_exit(10s) != 0) return std::nullopt;
+        if (!tool.started() || tool.wait_for_exit(test::HANG_GUARD) != 0) return std::nullopt;
         return test::read_file(options.output_file);
     }
 
     // The id of the launcher's visible window, waiting up to `timeout` for it to appear.
-    std::optional<std::string> launcher_window(std::chrono::milliseconds timeout) {
+    std::optional<std::string> launcher_window(std::chrono::milliseconds timeout = test::HANG_GUARD) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         do {
             if (auto found = xdotool({"search", "--onlyvisible", "--class", "^QoTarmishLauncherMain$"})) {
@@ -98,7 +99,7 @@ protected:
 
 TEST_F(LauncherWindowXvfb, WindowAppearsAndASecondCopyLeavesItAndAltF4EndsIt) {
     auto launcher = start_launcher("launcher.out");
-    const auto window = launcher_window(20s);
+    const auto window = launcher_window();
     ASSERT_TRUE(window) << test::read_file(scratch_ / "launcher.out");
     const auto geometry = xdotool({"getwindowgeometry", *window});
     ASSERT_TRUE(geometry);
@@ -107,12 +108,12 @@ TEST_F(LauncherWindowXvfb, WindowAppearsAndASecondCopyLeavesItAndAltF4EndsIt) {
     EXPECT_EQ(xdotool({"getwindowname", *window}), "QoFenro\n");
 
     auto second = start_launcher("second.out");
-    EXPECT_EQ(second->wait_for_exit(30s), 0);
+    EXPECT_EQ(second->wait_for_exit(test::HANG_GUARD), 0);
     EXPECT_FALSE(launcher->wait_for_exit(200ms).has_value());
-    EXPECT_EQ(launcher_window(1s), window);
+    EXPECT_EQ(launcher_window(), window);
 
     ASSERT_TRUE(xdotool({"key", "alt+F4"}));
-    EXPECT_EQ(launcher->wait_for_exit(20s), 0) << test::read_file(scratch_ / "launcher.out");
+    EXPECT_EQ(launcher->wait_for_exit(test::HANG_GUARD), 0) << test::read_file(scratch_ / "launcher.out");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <thread>
 
+#include "support/hang_guard.h"
 #include "support/https_server.h"
 #include "support/release_builder.h"
 #include "support/temp_dir.h"
@@ -28,11 +29,9 @@ inline std::filesystem::path install_recording_game(const std::filesystem::path&
 
 // What the game started in `folder` recorded, waiting up to `limit` for it; empty when it did not run.
 inline std::string wait_for_game_record(const std::filesystem::path& folder,
-                                        std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
+                                        std::chrono::milliseconds limit = HANG_GUARD) {
     const std::filesystem::path record = folder / "game-started.txt";
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!std::filesystem::exists(record) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    eventually([&] { return std::filesystem::exists(record); }, limit);
     return read_file(record);
 }
 

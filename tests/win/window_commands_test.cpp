@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/named_mutex.h"
+#include "support/hang_guard.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "win/app_slot.h"
@@ -121,8 +122,7 @@ TEST_F(WindowCommands, RestartReleasesTheSingleInstanceGuardAndStartsTheLauncher
     EXPECT_EQ(window.calls, std::vector<std::string>{"destroy"});
     EXPECT_EQ(take_single_instance_mutex(), nullptr);
     EXPECT_FALSE(create_named_mutex("Global\\QoOnline.Launcher").already_exists);
-    for (int i = 0; i < 500 && !std::filesystem::exists(marker); ++i) std::this_thread::sleep_for(10ms);
-    EXPECT_TRUE(std::filesystem::exists(marker));
+    EXPECT_TRUE(test::eventually([&] { return std::filesystem::exists(marker); }));
 }
 
 }  // namespace
