@@ -327,7 +327,11 @@ protected:
         test::ChildOptions options = launcher_options(std::move(arguments));
         options.output_file = scratch_ / "capture.txt";
         test::ChildProcess child(exe_, options);
-        if (child.wait_for_exit(test::HANG_GUARD) != 0) return std::nullopt;
+        if (const auto code = child.wait_for_exit(test::HANG_GUARD); code != 0) {
+            ADD_FAILURE() << "--captura ended with " << (code ? std::to_string(*code) : "no exit") << ":\n"
+                          << test::read_file(scratch_ / "capture.txt");
+            return std::nullopt;
+        }
         const std::string bytes = test::read_file(png);
         return decode_png(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     }
