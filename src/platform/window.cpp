@@ -1,54 +1,21 @@
+// SdlWindow's life: its start on the display, placement, icon, dragging, cursor and mouse capture.
 #include "platform/window.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xutil.h>
-#include <time.h>
 
 #include <algorithm>
-#include <cmath>
-#include <string_view>
 #include <vector>
 
 #include "platform/display_scale.h"
+#include "platform/window_timer_event.h"
 
 namespace qo {
 namespace {
 
 // The instance part of WM_CLASS; the class part is the caller's.
 constexpr char kInstanceName[] = "qotarmish";
-
-std::uint32_t timer_event_type() {
-    static const std::uint32_t type = SDL_RegisterEvents(1);
-    return type;
-}
-
-// Runs on SDL's timer thread: it only posts. The parameter packs the window's wake-up number (high half) and the
-// timer's token (low half); a token that no longer names a live timer is dropped on the window thread.
-Uint32 post_timer_message(Uint32 interval, void* param) {
-    const auto packed = reinterpret_cast<std::uintptr_t>(param);
-    post_window_event(timer_event_type(),
-                      UiWakeTarget(static_cast<std::uint32_t>(static_cast<std::uint64_t>(packed) >> 32)),
-                      static_cast<std::int32_t>(packed & 0xFFFFFFFFu));
-    return interval;
-}
-
-void* pack_timer(UiWakeTarget target, std::uint32_t token) {
-    return reinterpret_cast<void*>(
-        static_cast<std::uintptr_t>((static_cast<std::uint64_t>(target.number()) << 32) | token));
-}
-
-bool surface_has_frame_layout(const SDL_Surface* surface) {
-    const Uint32 format = surface->format->format;
-    return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
-}
-
-// Frames can be painted in the surface itself: the same words, the top byte unused (an ARGB surface would show
-// the frame's alpha), rows without padding, memory that needs no locking.
-bool frame_paints_in_place(const SDL_Surface* surface) {
-    return surface->format->format == SDL_PIXELFORMAT_RGB888 && surface->pitch == surface->w * 4 &&
-           !SDL_MUSTLOCK(surface) && surface->pixels != nullptr;
-}
 
 // Premultiplied words to the straight alpha that window icons take.
 std::vector<std::uint32_t> unpremultiplied(WindowIcon icon) {
@@ -123,7 +90,7 @@ std::expected<std::unique_ptr<SdlWindow>, std::string> SdlWindow::create(const W
     self->set_draggable_test(spec.draggable);
     self->scale_ = display_scale();
     // Event types are numbered now, so that no event of ours is ever read with an unregistered type.
-    timer_event_type();
+    window_timer_event_type();
     ui_wake_event_type();
     return self;
 }
@@ -191,210 +158,6 @@ void SdlWindow::set_draggable_test(DraggableTest test) {
 // While a box is up the window is not moved by its band either: the box is modal to it.
 bool SdlWindow::draggable_at(int x, int y) const { return !box_ && draggable_ && draggable_(x, y); }
 
-// ---- messages ----
-
-std::optional<WindowMessage> SdlWindow::take_synthesised() {
-    if (synthesised_.empty()) return std::nullopt;
-    WindowMessage message = synthesised_.front();
-    synthesised_.pop_front();
-    return message;
-}
-
-std::optional<WindowMessage> SdlWindow::poll_message() {
-    if (auto message = take_synthesised()) return message;
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        if (auto message = translate(event)) return message;
-    }
-    return std::nullopt;
-}
-
-std::optional<WindowMessage> SdlWindow::wait_message_until(std::chrono::steady_clock::time_point deadline) {
-    using namespace std::chrono;
-    for (;;) {
-        if (auto message = poll_message()) return message;
-        const auto now = steady_clock::now();
-        if (now >= deadline) return std::nullopt;
-        const auto remaining = deadline - now;
-        if (remaining >= milliseconds(1)) {
-            // SDL waits in whole milliseconds: wait the whole ones, any input wakes it early.
-            SDL_Event event;
-            const auto ms = duration_cast<milliseconds>(remaining).count();
-            if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min<long long>(ms, 1'000'000)))) {
-                if (auto message = translate(event)) return message;
-            }
-            continue;
-        }
-        // Less than a millisecond left: sleep to the exact deadline (steady_clock is CLOCK_MONOTONIC).
-        const auto since_epoch = duration_cast<nanoseconds>(deadline.time_since_epoch()).count();
-        const timespec until{static_cast<time_t>(since_epoch / 1'000'000'000), static_cast<long>(since_epoch % 1'000'000'000)};
-        while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-        }
-    }
-}
-
-WindowMessage SdlWindow::wait_message() {
-    for (;;) {
-        if (auto message = poll_message()) return *message;
-        SDL_Event event;
-        if (SDL_WaitEvent(&event)) {
-            if (auto message = translate(event)) return *message;
-        }
-    }
-}
-
-SizeMessage SdlWindow::size_message() const { return SizeMessage{minimized_, width(), height()}; }
-
-std::optional<WindowMessage> SdlWindow::translate(const SDL_Event& event) {
-    if (!window_) return std::nullopt;
-    const Uint32 type = event.type;
-    if (type == ui_wake_event_type()) {
-        if (event.user.windowID == wake_target_.number() && event.user.code == static_cast<Sint32>(WM_UI_EVENT)) {
-            return UiWakeMessage{};
-        }
-        return std::nullopt;
-    }
-    if (type == timer_event_type()) {
-        if (event.user.windowID != wake_target_.number()) return std::nullopt;
-        return translate_timer(static_cast<std::uint32_t>(event.user.code));
-    }
-    switch (type) {
-    case SDL_QUIT:  // a termination signal
-        return CloseRequestMessage{};
-    case SDL_WINDOWEVENT:
-        if (event.window.windowID != id_) return std::nullopt;
-        return translate_window_event(event);
-    case SDL_MOUSEMOTION:
-        if (event.motion.windowID != id_) return std::nullopt;
-        return MouseMoveMessage{event.motion.x, event.motion.y};
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-        if (event.button.windowID != id_) return std::nullopt;
-        if (event.button.button != SDL_BUTTON_LEFT && event.button.button != SDL_BUTTON_RIGHT) return std::nullopt;
-        const MouseButton button = event.button.button == SDL_BUTTON_LEFT ? MouseButton::Left : MouseButton::Right;
-        if (type == SDL_MOUSEBUTTONUP) return ButtonUpMessage{button, event.button.x, event.button.y};
-        // Every second press of a series is the double click, as desktops count them.
-        const bool double_click = event.button.clicks >= 2 && event.button.clicks % 2 == 0;
-        return ButtonDownMessage{button, event.button.x, event.button.y, double_click};
-    }
-    case SDL_MOUSEWHEEL: {
-        if (event.wheel.windowID != id_) return std::nullopt;
-        int delta = event.wheel.y;
-        if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) delta = -delta;
-        if (delta == 0) return std::nullopt;
-        return WheelMessage{delta};
-    }
-    case SDL_KEYDOWN: {
-        // Without a window manager no window has the keyboard focus and keys arrive with window id 0.
-        if (event.key.windowID != id_ && event.key.windowID != 0) return std::nullopt;
-        const SDL_Keycode key = event.key.keysym.sym;
-        if (key == SDLK_F4 && (event.key.keysym.mod & KMOD_ALT)) {
-            if (event.key.repeat) return std::nullopt;
-            return CloseRequestMessage{};
-        }
-        return KeyDownMessage{key == SDLK_ESCAPE ? Key::Escape : Key::Other, event.key.repeat != 0};
-    }
-    default:
-        return std::nullopt;
-    }
-}
-
-std::optional<WindowMessage> SdlWindow::translate_window_event(const SDL_Event& event) {
-    switch (event.window.event) {
-    case SDL_WINDOWEVENT_CLOSE:
-        return CloseRequestMessage{};
-    case SDL_WINDOWEVENT_EXPOSED:
-        return PaintMessage{};
-    case SDL_WINDOWEVENT_MINIMIZED:
-    case SDL_WINDOWEVENT_HIDDEN:
-        minimized_ = true;
-        return size_message();
-    case SDL_WINDOWEVENT_RESTORED:
-    case SDL_WINDOWEVENT_MAXIMIZED:
-    case SDL_WINDOWEVENT_SHOWN:
-        minimized_ = false;
-        return size_message();
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
-        surface_resized_ = true;
-        return size_message();
-    case SDL_WINDOWEVENT_LEAVE:
-        return MouseLeaveMessage{captured_};
-    // A press in the caption band went to the desktop, which moves the window now; SDL passes on neither that
-    // press nor its release.
-    case SDL_WINDOWEVENT_HIT_TEST:
-        return std::nullopt;
-    case SDL_WINDOWEVENT_DISPLAY_CHANGED: {
-        const double scale = display_scale();
-        if (std::abs(scale - scale_) <= 0.001) return std::nullopt;
-        scale_ = scale;
-        return ScaleChangeMessage{scale};
-    }
-    default:
-        return std::nullopt;
-    }
-}
-
-std::optional<WindowMessage> SdlWindow::translate_timer(std::uint32_t token) const {
-    for (const auto& [id, timer] : timers_) {
-        if (timer.token == token) return TimerMessage{id};
-    }
-    return std::nullopt;  // killed or replaced since it was posted
-}
-
-// ---- effects ----
-
-void SdlWindow::draw_to_back_buffer(PixelSource frame, std::span<const IntRect> rects) {
-    if (!window_) return;
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (!surface) return;
-    if (frame.words == surface->pixels && frame_paints_in_place(surface)) return;  // painted there already
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-    if (surface_has_frame_layout(surface)) {
-        copy_rects_opaque(frame, PixelTarget{static_cast<std::uint32_t*>(surface->pixels), surface->w, surface->h,
-                                             surface->pitch / 4},
-                          rects);
-    } else {
-        // Another pixel layout (a display of another depth): let SDL convert, rectangle by rectangle.
-        const IntRect both = IntRect::at(0, 0, std::min(frame.width, surface->w), std::min(frame.height, surface->h));
-        for (const IntRect& rect : rects) {
-            const IntRect r = intersect(rect, both);
-            if (r.empty()) continue;
-            const std::uint32_t* from = frame.words + static_cast<std::ptrdiff_t>(r.y0) * frame.stride + r.x0;
-            auto* to = static_cast<std::uint8_t*>(surface->pixels) +
-                       static_cast<std::ptrdiff_t>(r.y0) * surface->pitch + r.x0 * surface->format->BytesPerPixel;
-            SDL_ConvertPixels(r.width(), r.height(), SDL_PIXELFORMAT_RGB888, from, frame.stride * 4,
-                              surface->format->format, to, surface->pitch);
-        }
-    }
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-}
-
-std::optional<BackBufferMemory> SdlWindow::back_buffer_memory() {
-    if (!window_) return std::nullopt;
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (!surface || !frame_paints_in_place(surface)) return std::nullopt;
-    if (surface_resized_ || surface->pixels != surface_pixels_) ++surface_generation_;
-    surface_resized_ = false;
-    surface_pixels_ = surface->pixels;
-    return BackBufferMemory{static_cast<std::uint32_t*>(surface->pixels), surface->w, surface->h, surface_generation_};
-}
-
-void SdlWindow::present(std::span<const IntRect> rects) {
-    if (!window_ || rects.empty()) return;
-    const IntRect window_area = IntRect::at(0, 0, width(), height());
-    std::vector<SDL_Rect> shown;
-    shown.reserve(rects.size());
-    for (const IntRect& rect : rects) {
-        const IntRect r = intersect(rect, window_area);
-        if (!r.empty()) shown.push_back(SDL_Rect{r.x0, r.y0, r.width(), r.height()});
-    }
-    if (!shown.empty()) SDL_UpdateWindowSurfaceRects(window_, shown.data(), static_cast<int>(shown.size()));
-}
-
-void SdlWindow::repaint() {
-    if (window_) SDL_UpdateWindowSurface(window_);
-}
-
 void SdlWindow::set_title(std::string_view title) {
     if (window_) SDL_SetWindowTitle(window_, std::string(title).c_str());
 }
@@ -447,62 +210,6 @@ void SdlWindow::capture_mouse() {
 void SdlWindow::release_mouse() {
     if (captured_) SDL_CaptureMouse(SDL_FALSE);
     captured_ = false;
-}
-
-void SdlWindow::set_timer(std::uint32_t id, std::uint32_t interval_ms) {
-    if (!window_) return;
-    kill_timer(id);
-    const std::uint32_t token = next_timer_token_++;
-    if (next_timer_token_ == 0) next_timer_token_ = 1;
-    const SDL_TimerID sdl_id = SDL_AddTimer(std::max<std::uint32_t>(interval_ms, 1), post_timer_message,
-                                            pack_timer(wake_target_, token));
-    if (sdl_id != 0) timers_[id] = Timer{sdl_id, token};
-}
-
-void SdlWindow::kill_timer(std::uint32_t id) {
-    const auto found = timers_.find(id);
-    if (found == timers_.end()) return;
-    SDL_RemoveTimer(found->second.sdl_id);
-    timers_.erase(found);  // a message already posted carries a token that no longer matches
-}
-
-void SdlWindow::remove_timers() {
-    for (const auto& [id, timer] : timers_) SDL_RemoveTimer(timer.sdl_id);
-    timers_.clear();
-}
-
-// The box runs in a process of its own: SDL shows a box for a parent only on the thread that made the parent,
-// and blocks that thread until it is closed, which would freeze this window and queue its clicks for later.
-void SdlWindow::show_message_box(std::string_view caption, std::string_view text, MessageBoxKind kind) {
-    if (!message_box_display_available()) {
-        print_message(caption, text);
-        return;
-    }
-    pending_boxes_.push_back(PendingBox{std::string(caption), std::string(text), kind});
-    message_box_up();
-}
-
-bool SdlWindow::message_box_up() {
-    if (box_ && !box_->up()) box_.reset();
-    if (!box_ && !pending_boxes_.empty()) show_next_message_box();
-    return box_.has_value();
-}
-
-void SdlWindow::show_next_message_box() {
-    while (!box_ && !pending_boxes_.empty()) {
-        const PendingBox next = std::move(pending_boxes_.front());
-        pending_boxes_.pop_front();
-        box_ = MessageBoxProcess::start(next.caption, next.text, next.kind, window_ ? native_handle_ : 0);
-        // No process for it: the message is printed. A box shown from here would stop this window until it was
-        // closed, and SDL would show it from a fork of this process, which holds all of its descriptors.
-        if (!box_) print_message(next.caption, next.text);
-    }
-}
-
-// The window goes: so do its boxes, shown or waiting.
-void SdlWindow::end_message_boxes() {
-    pending_boxes_.clear();
-    box_.reset();
 }
 
 }  // namespace qo

@@ -1,7 +1,9 @@
 #pragma once
 // The launcher's window through SDL2: a borderless window centred in the display's usable area, its window
 // surface as back buffer, SDL events turned into the launcher's own messages (window_messages.h), timers,
-// cursors, mouse capture and dragging by the caption band. The only code that includes SDL's video API.
+// cursors, mouse capture and dragging by the caption band. The only code that includes SDL's video API, one file a
+// part: window.cpp (the window's life and placement, icon, dragging, cursor, capture), window_events.cpp,
+// window_back_buffer.cpp, window_timers.cpp and window_message_boxes.cpp.
 #include <chrono>
 #include <cstdint>
 #include <deque>

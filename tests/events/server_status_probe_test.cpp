@@ -1,11 +1,5 @@
 #include "events/server_status_probe.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -17,42 +11,14 @@
 #include <thread>
 
 #include "support/hang_guard.h"
+#include "support/loopback_port.h"
 
 namespace qo {
 namespace {
 
 using namespace std::chrono_literals;
 
-// A port on 127.0.0.1 that starts closed (bound, not listening) and can be opened later.
-class LoopbackPort {
-public:
-    LoopbackPort() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t size = sizeof address;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
-    }
-    ~LoopbackPort() { ::close(fd_); }
-    void open() { ::listen(fd_, 8); }
-    // Takes the next connection made to the open port; false when none came before the hang guard.
-    bool accept_one() {
-        pollfd waiting{fd_, POLLIN, 0};
-        const auto limit = static_cast<int>(test::HANG_GUARD.count());
-        if (::poll(&waiting, 1, limit) != 1) return false;
-        const int connection = ::accept(fd_, nullptr, nullptr);
-        if (connection < 0) return false;
-        ::close(connection);
-        return true;
-    }
-    std::string endpoint() const { return "127.0.0.1:" + std::to_string(port_); }
-
-private:
-    int fd_;
-    int port_ = 0;
-};
+using test::LoopbackPort;
 
 std::optional<bool> next_status(UiEventReceiver& receiver, std::chrono::milliseconds timeout) {
     auto event = receiver.receive_for(timeout);

@@ -5,16 +5,14 @@
 #include <cmath>
 #include <random>
 
+#include "support/pixmaps.h"
+
 namespace qo {
 namespace {
 
 constexpr uint32_t SENTINEL = 0x11223344u;
 
-Pixmap filled(uint32_t w, uint32_t h, uint32_t word) {
-  Pixmap pm = Pixmap::make(w, h);
-  pm.fill_word(word);
-  return pm;
-}
+using test::filled;
 
 Pixmap random_image(uint32_t w, uint32_t h) {
   Pixmap pm = Pixmap::make(w, h);

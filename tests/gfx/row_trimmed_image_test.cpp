@@ -9,12 +9,12 @@
 #include <random>
 #include <vector>
 
+#include "support/pixmaps.h"
+
 namespace qo {
 namespace {
 
-bool same_pixels(const Pixmap& a, const Pixmap& b) {
-  return a.width() == b.width() && a.height() == b.height() && std::ranges::equal(a.pixels(), b.pixels());
-}
+using test::same_pixels;
 
 // Rows of every kind: empty, one pixel at either end, transparent runs inside, colour left in pixels without alpha
 // (source-over ignores it; trimming may drop it at a row's ends only), opaque and translucent pixels.

@@ -12,11 +12,11 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/instance_window.h"
 #include "support/child_process.h"
+#include "support/hang_guard.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/virtual_display.h"
@@ -30,20 +30,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Only guards against a hang: every wait below ends as soon as what it waits for is seen.
-constexpr std::chrono::milliseconds kHangGuard = 60s;
+// Every wait below ends as soon as what it waits for is seen; the hang guard only ends a hang.
+using test::eventually;
+using test::HANG_GUARD;
 
 int ignore_x_error(Display*, XErrorEvent*) { return 0; }
-
-template <typename Condition>
-bool within_hang_guard(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
 
 // Every process whose command line holds `marker` (each box of a case carries a caption of its own) is killed,
 // so that a box left over by a failing case cannot stay on a shared display.
@@ -137,15 +128,15 @@ TEST_F(MessageBoxModeXvfb, AnyTextOrWindowIdShowsABoxOnTheScreenInsteadOfAnXErro
         test::ChildProcess shown(QO_DEV_EXE,
                                  options({"--caixa-de-mensagem", std::to_string(c.window), "erro", title, c.text}));
         std::optional<InstanceWindow> window;
-        ASSERT_TRUE(within_hang_guard([&] { return (window = box(title)) || shown.wait_for_exit(0ms); }));
+        ASSERT_TRUE(eventually([&] { return (window = box(title)) || shown.wait_for_exit(0ms); }));
         ASSERT_TRUE(window) << "no box; the mode ended with " << shown.wait_for_exit(0ms).value_or(-1) << ": "
                             << test::read_file(scratch_ / "output.txt").substr(0, 500);
         EXPECT_TRUE(on_screen(*window)) << "the box lies (partly) off the screen";
         EXPECT_FALSE(shown.wait_for_exit(0ms)) << "the box ended by itself";
         // Ending the box's process takes its window away (SDL shows it from a fork of that process).
         shown.request_stop();
-        EXPECT_TRUE(shown.wait_for_exit(kHangGuard));
-        EXPECT_TRUE(within_hang_guard([&] { return !box(title); })) << "the box outlived its process";
+        EXPECT_TRUE(shown.wait_for_exit(HANG_GUARD));
+        EXPECT_TRUE(eventually([&] { return !box(title); })) << "the box outlived its process";
     }
 }
 
@@ -163,7 +154,7 @@ TEST_F(MessageBoxModeXvfb, AWrongArgumentListPrintsTheUsageAndFails) {
         arguments.insert(arguments.begin(), "--caixa-de-mensagem");
         SCOPED_TRACE(::testing::PrintToString(arguments));
         test::ChildProcess mode(QO_DEV_EXE, options(arguments));
-        EXPECT_EQ(mode.wait_for_exit(kHangGuard), 2);
+        EXPECT_EQ(mode.wait_for_exit(HANG_GUARD), 2);
         EXPECT_TRUE(test::read_file(scratch_ / "output.txt").starts_with("Uso: ")) << "the usage was not printed";
     }
 }
@@ -180,7 +171,7 @@ TEST_F(MessageBoxModeXvfb, TheBoxEndsWithItsParentAndWithItsOwnProcessHoweverTho
                                                       "\"$0\" --caixa-de-mensagem 0 info \"$1\" texto $$ & "
                                                       "echo $! > \"$2\"; wait",
                                                       QO_DEV_EXE, title, box_pid_file.string()}));
-        ASSERT_TRUE(within_hang_guard([&] { return box(title).has_value(); })) << "no box";
+        ASSERT_TRUE(eventually([&] { return box(title).has_value(); })) << "no box";
         const std::string box_pid = test::read_file(box_pid_file);
         ASSERT_FALSE(box_pid.empty());
         if (kill_the_parent) {
@@ -188,7 +179,7 @@ TEST_F(MessageBoxModeXvfb, TheBoxEndsWithItsParentAndWithItsOwnProcessHoweverTho
         } else {
             ::kill(std::stoi(box_pid), SIGKILL);
         }
-        EXPECT_TRUE(within_hang_guard([&] { return !box(title); }));
+        EXPECT_TRUE(eventually([&] { return !box(title); }));
     }
 }
 

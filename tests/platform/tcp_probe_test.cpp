@@ -2,41 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <string>
 
 #include "support/hang_guard.h"
+#include "support/loopback_port.h"
 
 namespace qo {
 namespace {
 
 using namespace std::chrono_literals;
 
-// A TCP socket bound to a free port on 127.0.0.1, listening or not.
-class LoopbackPort {
-public:
-    explicit LoopbackPort(bool listen) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t size = sizeof address;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
-        if (listen) ::listen(fd_, 4);
-    }
-    ~LoopbackPort() { ::close(fd_); }
-    std::string endpoint() const { return "127.0.0.1:" + std::to_string(port_); }
-
-private:
-    int fd_;
-    int port_ = 0;
-};
+using test::LoopbackPort;
 
 TEST(TcpProbe, ResolvesLiteralsAndNames) {
     EXPECT_EQ(resolve_tcp_endpoint("127.0.0.1:44409").size(), 1u);
@@ -52,8 +29,9 @@ TEST(TcpProbe, MalformedEndpointsResolveToNothing) {
 }
 
 TEST(TcpProbe, ListeningPortAcceptsAndClosedPortRefuses) {
-    LoopbackPort listening(true);
-    LoopbackPort closed(false);
+    LoopbackPort listening;
+    listening.open();
+    LoopbackPort closed;
     const auto open_addresses = resolve_tcp_endpoint(listening.endpoint());
     const auto closed_addresses = resolve_tcp_endpoint(closed.endpoint());
     ASSERT_EQ(open_addresses.size(), 1u);

@@ -16,6 +16,7 @@
 #include "gfx/canvas.h"
 #include "gfx/image_blit.h"
 #include "support/hang_guard.h"
+#include "support/pixmaps.h"
 #include "test_ui.h"
 #include "ui/layers.h"
 
@@ -28,15 +29,8 @@ constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr PanelBackdrop HEADER{0.0f, 0.0f, 1100.0f, 58.0f, 0.0f, 20.0f};
 constexpr PanelBackdrop FOOTER{18.0f, 540.0f, 1064.0f, 104.0f, 16.0f, 12.0f};
 
-bool same_pixels(const Pixmap& a, const Pixmap& b) {
-  return a.width() == b.width() && a.height() == b.height() && std::ranges::equal(a.pixels(), b.pixels());
-}
-
-Pixmap filled(uint32_t width, uint32_t height, uint32_t word) {
-  Pixmap pixmap = Pixmap::make(width, height);
-  pixmap.fill_word(word);
-  return pixmap;
-}
+using test::filled;
+using test::same_pixels;
 
 // A hero layer as the scaled-layer rebuild makes it, for a picture of w x h: steep vertical ramps, so every zoom
 // gives other pixels.

@@ -20,7 +20,6 @@
 #include <utility>
 #include <vector>
 
-#include "config/default_launcher_config.h"
 #include "gfx/image_blit.h"
 #include "gfx/rasterizer.h"
 #include "ui/backdrop.h"
@@ -59,28 +58,22 @@ WorkerEnds install_scripted_worker(UiState& ui) {
   return WorkerEnds{std::move(request_receiver), std::move(reply_sender)};
 }
 
-// The built-in launcher.json content with the server online, the layers made for the state's scale.
-UiState content_ui(float scale) {
-  UiState ui = test::make_test_ui(scale);
-  const LauncherConfig config = default_launcher_config(Endpoints{"https://site.example", "https://update.example"});
-  ui.server_status_text = "ONLINE";
-  ui.server_online = true;
-  set_launcher_content(ui, *config.links, *config.news, *config.info, std::nullopt);
+using test::set_ui_clock;
+
+// The built-in launcher.json content with the server online, the opening started, the layers made for the state's
+// scale.
+UiState opening_content_ui(float scale) {
+  UiState ui = test::content_ui(scale);
   ui.intro_start = 0.0;
   fit_frame_layers_to_scale(ui);  // now, so that the first frame keeps the scripted worker
   return ui;
-}
-
-void set_ui_clock(UiState& ui, double t) {
-  const int64_t target = ui.start_instant_ns + static_cast<int64_t>(std::llround(t * 1e9));
-  ui.clock.advance(target - ui.clock.monotonic_ns());
 }
 
 // A window driven through a script of frames, each frame checked against a full one painted at its instant.
 class CheckedWindow {
  public:
   explicit CheckedWindow(float scale)
-      : ui_(content_ui(scale)), worker_(install_scripted_worker(ui_)), renderer_(copy_backdrop_scene(ui_)) {}
+      : ui_(opening_content_ui(scale)), worker_(install_scripted_worker(ui_)), renderer_(copy_backdrop_scene(ui_)) {}
 
   UiState& ui() { return ui_; }
 

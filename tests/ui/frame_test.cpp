@@ -33,26 +33,12 @@ namespace qo {
 namespace {
 
 using Rects = std::vector<DirtyRect>;
-
-// Moves the fixed clock so that the UI clock reads `t` seconds.
-void set_ui_clock(UiState& ui, double t) {
-  const int64_t target = ui.start_instant_ns + static_cast<int64_t>(std::llround(t * 1e9));
-  ui.clock.advance(target - ui.clock.monotonic_ns());
-}
+using test::content_ui;
+using test::set_ui_clock;
 
 Rects frame_at(UiState& ui, double t) {
   set_ui_clock(ui, t);
   return render_frame(ui);
-}
-
-// The built-in launcher.json content with the server online and no tween running.
-UiState content_ui(float scale = 1.0f, const std::filesystem::path& launcher_folder = "/nonexistent-launcher") {
-  UiState ui = load_assets_and_init_ui(scale, test::test_ui_environment(launcher_folder));
-  const LauncherConfig config = default_launcher_config(Endpoints{"https://site.example", "https://update.example"});
-  ui.server_status_text = "ONLINE";
-  ui.server_online = true;
-  set_launcher_content(ui, *config.links, *config.news, *config.info, std::nullopt);
-  return ui;
 }
 
 DirtyRect whole(const UiState& ui) {

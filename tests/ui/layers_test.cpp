@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/window.h"
+#include "support/pixmaps.h"
 #include "test_ui.h"
 #include "gfx/glow.h"
 #include "gfx/image_blit.h"
@@ -17,9 +18,7 @@
 namespace qo {
 namespace {
 
-bool same_pixels(const Pixmap& a, const Pixmap& b) {
-  return a.width() == b.width() && a.height() == b.height() && std::ranges::equal(a.pixels(), b.pixels());
-}
+using test::same_pixels;
 
 TEST(ScaledLayers, CanvasSizePerScale) {
   const struct {

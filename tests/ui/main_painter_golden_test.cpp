@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "config/default_launcher_config.h"
 #include "gfx/gradient.h"
 #include "gfx/image_blit.h"
 #include "gfx/shapes.h"
@@ -45,10 +44,7 @@ std::optional<std::string> text(std::string_view s) { return std::string(s); }
 
 // The built-in launcher.json content, a finished update and an armed play button.
 void apply_default_scene(UiState& ui) {
-  const LauncherConfig config = default_launcher_config(Endpoints{"https://site.example", "https://update.example"});
-  ui.server_status_text = "ONLINE";
-  ui.server_online = true;
-  set_launcher_content(ui, *config.links, *config.news, *config.info, std::nullopt);
+  test::set_default_content_online(ui);
   set_status(ui, "Cliente pronto para jogar.", "-", 100.0f, 100.0f, "");
   ui.play_armed = true;
   ui.play_caption = "cliente pronto";

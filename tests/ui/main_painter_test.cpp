@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "support/pixmaps.h"
 #include "ui/layout.h"
 #include "ui/paint_style.h"
 #include "ui/test_ui.h"
@@ -13,7 +14,7 @@
 namespace qo {
 namespace {
 
-bool same_pixels(const Pixmap& a, const Pixmap& b) { return std::ranges::equal(a.pixels(), b.pixels()); }
+using test::same_pixels;
 
 TEST(MainPainter, RepaintsOnlyTheFlaggedLayersAndClearsTheirFlags) {
   UiState ui = test::make_test_ui();

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
-#include <sstream>
 
 namespace qo::test {
 namespace {
@@ -30,34 +28,6 @@ void copy_presented(Pixmap& shown, const Pixmap& canvas, std::span<const DirtyRe
 }
 
 }  // namespace
-
-::testing::AssertionResult same_pixels(const Pixmap& shown, const Pixmap& expected) {
-  if (shown.width() != expected.width() || shown.height() != expected.height())
-    return ::testing::AssertionFailure() << "sizes differ";
-  if (std::memcmp(shown.pixels().data(), expected.pixels().data(), shown.pixels().size_bytes()) == 0)
-    return ::testing::AssertionSuccess();
-  uint32_t count = 0;
-  uint32_t left = UINT32_MAX, top = UINT32_MAX, right = 0, bottom = 0;
-  uint32_t first_x = 0, first_y = 0;
-  for (uint32_t y = 0; y < shown.height(); ++y) {
-    for (uint32_t x = 0; x < shown.width(); ++x) {
-      if (shown.pixel(x, y) == expected.pixel(x, y)) continue;
-      if (count++ == 0) {
-        first_x = x;
-        first_y = y;
-      }
-      left = std::min(left, x);
-      top = std::min(top, y);
-      right = std::max(right, x);
-      bottom = std::max(bottom, y);
-    }
-  }
-  std::ostringstream text;  // one stream, so that the pixels are written in hexadecimal
-  text << count << " pixels differ within x " << left << ".." << right << ", y " << top << ".." << bottom
-       << "; the first, (" << first_x << ", " << first_y << "), is " << std::hex << shown.pixel(first_x, first_y)
-       << " instead of " << expected.pixel(first_x, first_y);
-  return ::testing::AssertionFailure() << text.str();
-}
 
 ::testing::AssertionResult PresentedScreen::present(const Pixmap& canvas, std::span<const DirtyRect> rects) {
   const bool same_size = shown_ && shown_->width() == canvas.width() && shown_->height() == canvas.height();

@@ -9,12 +9,10 @@
 #include <span>
 
 #include "gfx/pixmap.h"
+#include "support/pixmaps.h"
 #include "ui/frame.h"
 
 namespace qo::test {
-
-// Equal pixmaps; else how many pixels differ, the box they lie in and the first of them.
-::testing::AssertionResult same_pixels(const Pixmap& shown, const Pixmap& expected);
 
 class PresentedScreen {
  public:

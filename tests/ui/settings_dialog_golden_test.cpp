@@ -4,7 +4,6 @@
 #include <ostream>
 #include <string>
 
-#include "config/default_launcher_config.h"
 #include "gfx/image_blit.h"
 #include "golden/golden_image.h"
 #include "ui/layout.h"
@@ -21,10 +20,7 @@ constexpr double TEST_UI_CLOCK = 10.0;
 // The main screen as the window holds it when the dialog opens: the hero picture, its overlay and the three
 // element layers with the built-in content.
 void paint_main_screen_picture(UiState& ui) {
-  const LauncherConfig config = default_launcher_config(Endpoints{"https://site.example", "https://update.example"});
-  ui.server_status_text = "ONLINE";
-  ui.server_online = true;
-  set_launcher_content(ui, *config.links, *config.news, *config.info, std::nullopt);
+  test::set_default_content_online(ui);
   set_status(ui, "Verificando arquivos...", "Data/Local/Por/Text_Por.bmd", 51.0f, 92.0f, "");
   ui.play_armed = true;
   ui.play_caption = "tudo pronto";

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "gfx/image_blit.h"
+#include "support/pixmaps.h"
 #include "text/shaping.h"
 #include "test_ui.h"
 
@@ -268,9 +269,7 @@ Pixmap paint(const UiState& ui, const SettingsDialogState& state) {
   return layer.pixmap;
 }
 
-bool same_pixels(const Pixmap& a, const Pixmap& b) {
-  return std::equal(a.pixels().begin(), a.pixels().end(), b.pixels().begin(), b.pixels().end());
-}
+using test::same_pixels;
 
 TEST(DrawSettingsDialog, CloseControlIsFullyHoveredOrNotAtAll) {
   UiState ui = opened(capture_settings_model());

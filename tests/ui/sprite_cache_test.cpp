@@ -12,6 +12,7 @@
 
 #include "gfx/shapes.h"
 #include "golden/golden_image.h"
+#include "support/pixmaps.h"
 #include "ui/test_ui.h"
 #include "text/glyph_drawing.h"
 #include "text/shaping.h"
@@ -70,9 +71,7 @@ TEST(SpriteCache, ShadowMatchesDirectDrawingAndStaysBounded) {
   }
 }
 
-bool same_pixels(const Pixmap& a, const Pixmap& b) {
-  return a.width() == b.width() && a.height() == b.height() && std::ranges::equal(a.pixels(), b.pixels());
-}
+using test::same_pixels;
 
 // Packing leaves out only rows and columns equal to the one before: unpacked, every picture is itself again. Soft
 // shadows of the sizes the window draws, then hostile pictures: one pixel, one colour, noise (nothing repeats),

@@ -2,10 +2,13 @@
 // A window state for tests: fixed clocks, no picture overrides, no system font.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 
+#include "config/default_launcher_config.h"
 #include "ui/assets.h"
+#include "ui/layout.h"
 #include "ui/sprite_cache.h"
 #include "ui/ui_state.h"
 
@@ -24,6 +27,27 @@ inline UiEnvironment test_ui_environment(const std::filesystem::path& launcher_f
 }
 
 inline UiState make_test_ui(float scale = 1.0f) { return load_assets_and_init_ui(scale, test_ui_environment()); }
+
+// The built-in launcher.json content, with the server online.
+inline void set_default_content_online(UiState& ui) {
+  const LauncherConfig config = default_launcher_config(Endpoints{"https://site.example", "https://update.example"});
+  ui.server_status_text = "ONLINE";
+  ui.server_online = true;
+  set_launcher_content(ui, *config.links, *config.news, *config.info, std::nullopt);
+}
+
+// A state with the built-in content and the server online, no tween running.
+inline UiState content_ui(float scale = 1.0f, const std::filesystem::path& launcher_folder = "/nonexistent-launcher") {
+  UiState ui = load_assets_and_init_ui(scale, test_ui_environment(launcher_folder));
+  set_default_content_online(ui);
+  return ui;
+}
+
+// Moves the fixed clock so that the UI clock reads `t` seconds.
+inline void set_ui_clock(UiState& ui, double t) {
+  const int64_t target = ui.start_instant_ns + static_cast<int64_t>(std::llround(t * 1e9));
+  ui.clock.advance(target - ui.clock.monotonic_ns());
+}
 
 // A state with its fonts and fixed clock but no pictures, layers or sparks: cheap, for tests of the logic that
 // never draws.

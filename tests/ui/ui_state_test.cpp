@@ -7,6 +7,7 @@
 #include <string>
 
 #include "gfx/image_codec.h"
+#include "support/pixmaps.h"
 #include "support/temp_dir.h"
 #include "test_ui.h"
 #include "ui/layers.h"
@@ -20,9 +21,7 @@ std::string_view as_text(std::span<const uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-bool same_pixels(const Pixmap& a, const Pixmap& b) {
-  return a.width() == b.width() && a.height() == b.height() && std::ranges::equal(a.pixels(), b.pixels());
-}
+using test::same_pixels;
 
 UiState ui_with_overrides(const test::TempDir& folder) {
   return load_assets_and_init_ui(1.0f, test::test_ui_environment(folder.path()));
@@ -36,8 +35,8 @@ std::filesystem::path media_file(const test::TempDir& folder, std::string_view n
 bool same_picture_layers(const UiState& a, const UiState& b, std::string_view name) {
   const ScaledLayers& x = a.layers;
   const ScaledLayers& y = b.layers;
-  if (name == HERO_IMAGE_NAME) return same_pixels(*x.hero, *y.hero);
-  if (name == CREST_IMAGE_NAME) return same_pixels(x.crest_glow, y.crest_glow);
+  if (name == HERO_IMAGE_NAME) return static_cast<bool>(same_pixels(*x.hero, *y.hero));
+  if (name == CREST_IMAGE_NAME) return static_cast<bool>(same_pixels(x.crest_glow, y.crest_glow));
   for (size_t k = 0; k < x.logo_glow_copies.size(); ++k) {
     if (!same_pixels(x.logo_glow_copies[k].pixels.to_pixmap(), y.logo_glow_copies[k].pixels.to_pixmap())) return false;
   }

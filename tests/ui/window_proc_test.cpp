@@ -22,7 +22,7 @@ namespace {
 constexpr const char* NEWS_PAGE = "https://qofenro.example/media";
 
 // Header items: a link, a link without address, "Opções". News rows: two with addresses, one without.
-UiState content_ui(float scale = 1.0f) {
+UiState mixed_content_ui(float scale = 1.0f) {
   UiState ui = test::make_test_ui(scale);
   const std::vector<LauncherLink> links = {{"Site", "https://site.example/"}, {"Ranking", std::nullopt}};
   const std::vector<LauncherNews> news = {{"NOVO", std::nullopt, "Primeira", "https://news.example/1", "08/10"},
@@ -105,7 +105,7 @@ std::optional<uint32_t> first_shown_option(const SettingsDialogState& dialog) {
 // --- the main screen ---------------------------------------------------------------------------------------------
 
 TEST(WindowProcMainClick, ActionOnlyWhenPressAndReleaseHitTheSameControl) {
-  UiState ui = content_ui();
+  UiState ui = mixed_content_ui();
   const struct {
     const char* name;
     Hover press, release;
@@ -136,7 +136,7 @@ TEST(WindowProcMainClick, ActionOnlyWhenPressAndReleaseHitTheSameControl) {
 }
 
 TEST(WindowProcMainClick, WindowedToggleFlipsAndMovesItsKnob) {
-  UiState ui = content_ui();
+  UiState ui = mixed_content_ui();
   Driver driver{ui};
   for (bool windowed : {false, true}) {
     ui.redraw_needed = false;
@@ -150,7 +150,7 @@ TEST(WindowProcMainClick, WindowedToggleFlipsAndMovesItsKnob) {
 }
 
 TEST(WindowProcMainClick, OtherButtonsAndKeysAreLeftToTheShell) {
-  UiState ui = content_ui();
+  UiState ui = mixed_content_ui();
   Driver driver{ui};
   const Point close = inside(ui, {HIT_CLOSE, 0});
   const WindowMessage ignored[] = {ButtonDownMessage{MouseButton::Right, close.x, close.y, false},
@@ -168,7 +168,7 @@ TEST(WindowProcMainClick, OtherButtonsAndKeysAreLeftToTheShell) {
 }
 
 TEST(WindowProcScale, WindowPixelsAreDividedByTheScale) {
-  UiState ui = content_ui(2.0f);
+  UiState ui = mixed_content_ui(2.0f);
   Driver driver{ui};
   driver.move({400, 300});
   EXPECT_EQ(ui.pointer_x, 200.0f);
@@ -186,7 +186,7 @@ TEST(WindowProcScale, WindowPixelsAreDividedByTheScale) {
 // --- the caption band and the cursor -----------------------------------------------------------------------------
 
 TEST(WindowProcCaption, HeaderBandDragsExceptOverItsControls) {
-  UiState ui = content_ui();
+  UiState ui = mixed_content_ui();
   const MainLayout& layout = ui.layout;
   const HeaderItem& link = layout.header_items[0];
   const HeaderItem& options = layout.header_items[2];
@@ -222,7 +222,7 @@ TEST(WindowProcCaption, HeaderBandDragsExceptOverItsControls) {
 }
 
 TEST(WindowProcCursor, HandOverWhatReactsToAClick) {
-  UiState ui = content_ui();
+  UiState ui = mixed_content_ui();
   open_dialog(ui);
   constexpr PointerShape ARROW = PointerShape::Arrow;
   constexpr PointerShape HAND = PointerShape::Hand;
@@ -274,7 +274,7 @@ TEST(WindowProcLeave, PointerForgottenUnlessTheMouseIsCaptured) {
       {"captured by the window", true, false, false},
       {"captured when it left", false, true, false},
   };
-  UiState ui = content_ui();
+  UiState ui = mixed_content_ui();
   for (const auto& c : cases) {
     open_dialog(ui);
     Driver driver{ui};
@@ -292,7 +292,7 @@ TEST(WindowProcLeave, PointerForgottenUnlessTheMouseIsCaptured) {
 // --- the settings dialog ---------------------------------------------------------------------------------------
 
 TEST(WindowProcDialogPress, OutsideThePanelClosesAtButtonDownOrOnlyHidesAList) {
-  UiState ui = content_ui();
+  UiState ui = mixed_content_ui();
   Driver driver{ui};
   open_dialog(ui);
   const Point outside{100, 300};
@@ -317,7 +317,7 @@ TEST(WindowProcDialogPress, OutsideThePanelClosesAtButtonDownOrOnlyHidesAList) {
 }
 
 TEST(WindowProcDialogPress, AnOptionOfTheShownListBecomesTheSelection) {
-  UiState ui = content_ui();
+  UiState ui = mixed_content_ui();
   Driver driver{ui};
   open_dialog(ui);
   driver.click({HIT_DIALOG_ROW, 2});  // Limite de FPS, "300 FPS (padrão)" selected
@@ -334,7 +334,7 @@ TEST(WindowProcDialogPress, AnOptionOfTheShownListBecomesTheSelection) {
 }
 
 TEST(WindowProcDialogPress, VolumeJumpsToThePressAndFollowsTheDrag) {
-  UiState ui = content_ui(2.0f);
+  UiState ui = mixed_content_ui(2.0f);
   Driver driver{ui};
   open_dialog(ui);
   const int track_y = inside(ui, {HIT_VOLUME_SLIDER, 0}).y;
@@ -370,7 +370,7 @@ TEST(WindowProcDialogRelease, ControlsActOnAClickOnThemOnly) {
       {"music", {HIT_MUSIC_SWITCH, 0}, {HIT_MUSIC_SWITCH, 0}, false, false, true, true},
       {"panel", {HIT_DIALOG_PANEL, 0}, {HIT_DIALOG_PANEL, 0}, false, false, true, false},
   };
-  UiState ui = content_ui();
+  UiState ui = mixed_content_ui();
   for (const auto& c : cases) {
     Driver driver{ui};
     open_dialog(ui);
@@ -403,7 +403,7 @@ TEST(WindowProcDialogRelease, SaveSendsTheSelectionWithDefaultsForWhatIsNoNumber
       {"empty id", {{"", "a"}}, {0, 0, 0, 0, 0}, {"Por", 1, 1, 0, 0, 5, true, false}},
       {"too long", {{"4294967296", "a"}}, {1, 0, 0, 0, 0}, {"Por", 0, 1, 0, 0, 5, true, false}},
   };
-  UiState ui = content_ui();
+  UiState ui = mixed_content_ui();
   for (const auto& c : cases) {
     Driver driver{ui};
     open_dialog(ui, c.resolutions);
@@ -428,7 +428,7 @@ TEST(WindowProcValueList, ShowsWhatFitsWithTheSelectionCentred) {
       {"40, selection near the end", 1, 40, 37, 16, 24},
       {"40 above Idioma", 4, 40, 10, 19, 1},
   };
-  UiState ui = content_ui();
+  UiState ui = mixed_content_ui();
   for (const auto& c : cases) {
     Driver driver{ui};
     SettingsDialogModel model = settings_dialog_model(GameOptions{}, {});
@@ -462,7 +462,7 @@ TEST(WindowProcValueList, WheelScrollsThreeItemsWithinTheList) {
       {"up to the start", true, 2, 1, 0},
       {"no list shown", false, 5, -1, 5},
   };
-  UiState ui = content_ui();
+  UiState ui = mixed_content_ui();
   for (const auto& c : cases) {
     Driver driver{ui};
     open_dialog(ui, numbered_options(40));  // Resolução: 16 of 40 visible, scroll 0..24
@@ -490,7 +490,7 @@ TEST(WindowProcKeys, EscapeStepsBackOneLevel) {
       {"dialog open", true, false, false},
       {"dialog closed", false, false, false},
   };
-  UiState ui = content_ui();
+  UiState ui = mixed_content_ui();
   for (const auto& c : cases) {
     Driver driver{ui};
     ui.dialog.reset();
@@ -511,7 +511,7 @@ TEST(WindowProcKeys, EscapeStepsBackOneLevel) {
 
 // A status is laid out (layers made again, a full frame asked for) only when it changes what is shown.
 TEST(WindowProcEvents, ServerStatusMarksWhenTheServerCameOnline) {
-  UiState ui = content_ui();
+  UiState ui = mixed_content_ui();
   const struct {
     bool online;
     double clock;
@@ -552,7 +552,7 @@ TEST(WindowProcEvents, ProgressFillsTheStatusArea) {
       {{0.5, 0.25, 2.5 * 1024 * 1024, "Baixando arquivos...", "Data/a.kxd"}, "Data/a.kxd", 50.0f, 25.0f},
       {{0.0, 1.0, 0.0, "Verificando arquivos...", ""}, "-", 0.0f, 100.0f},
   };
-  UiState ui = content_ui();
+  UiState ui = mixed_content_ui();
   for (const auto& c : cases) {
     ui.redraw_needed = false;
     apply_job_progress(ui, c.progress);

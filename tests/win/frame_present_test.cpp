@@ -3,7 +3,6 @@
 // also after the window's size changed and back, when the memory painted in before is gone.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -20,10 +19,7 @@
 namespace qo {
 namespace {
 
-void set_ui_clock(UiState& ui, double t) {
-    const int64_t target = ui.start_instant_ns + static_cast<int64_t>(std::llround(t * 1e9));
-    ui.clock.advance(target - ui.clock.monotonic_ns());
-}
+using test::set_ui_clock;
 
 UiState opening_ui() {
     UiState ui = test::make_test_ui(1.0f);
