@@ -248,12 +248,16 @@ TEST_F(WindowOnXvfb, RealPointerAndKeysArriveAsMessages) {
     xdotool({"click", "4", "click", "5"});
     EXPECT_EQ(input_messages(2), (M{WheelMessage{1}, WheelMessage{-1}}));
 
-    // Far enough from the last left click that the pair below is a double click of its own.
+    // Far enough from the last left click that the pair below is a double click of its own. SDL tells a double
+    // click by the time between the two as this process reads them; a busy machine may read them far apart, so
+    // the time allowed is made long enough never to decide the case.
+    SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME, "60000");
     xdotool({"mousemove", at_x(200), at_y(150), "click", "--repeat", "2", "--delay", "80", "1"});
     EXPECT_EQ(input_messages(5), (M{MouseMoveMessage{200, 150}, ButtonDownMessage{MouseButton::Left, 200, 150, false},
                                      ButtonUpMessage{MouseButton::Left, 200, 150},
                                      ButtonDownMessage{MouseButton::Left, 200, 150, true},
                                      ButtonUpMessage{MouseButton::Left, 200, 150}}));
+    SDL_ResetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME);
 
     xdotool({"key", "Escape"});
     EXPECT_EQ(input_messages(1), (M{KeyDownMessage{Key::Escape, false}}));
